@@ -1,0 +1,36 @@
+// The byte code between a record's text view and its disk form, and the
+// document's two-byte character code.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "floppy/drive_state.h"
+
+namespace rovak {
+
+extern const std::array<uint8_t, 256> AsciiToEbcdic;
+extern const std::array<uint8_t, 256> EbcdicToAscii;
+
+// Document codes the program writes, in JIS form (row << 8 | cell).
+constexpr uint16_t HalfBlankCode = 0x2B21;
+constexpr uint16_t LineEndCode = 0x283E;
+constexpr uint16_t LineStartCode = 0x2874;
+constexpr uint16_t IdeographicSpaceCode = 0x2121;
+constexpr uint8_t kHalfAsciiRow = 0x29;     // cell = the ASCII character
+constexpr uint8_t kHalfKatakanaRow = 0x2A;  // cell = the katakana byte - 0x80
+constexpr uint8_t EndOfTextMark = 0xFF;
+
+uint8_t RowToLead(uint8_t row);
+uint8_t LeadToRow(uint8_t lead);
+
+// Shift-JIS double-byte arithmetic of JIS X 0208; the one place it is done.
+bool IsSjisLead(uint8_t b);                  // 0x81-0x9F, 0xE0-0xFC
+uint16_t SjisToJis(uint8_t lead, uint8_t trail);  // a first byte of 0x80 or below comes back unchanged
+uint16_t JisToSjis(uint16_t jis);
+
+void SjisToDocCode(uint8_t* text, int length);
+int ViewToDisk(DriveState& drive, int offset, int count);
+int DiskToView(DriveState& drive, int offset, int count);
+void DocCodeToSjis(const DriveState& drive, int offset, uint8_t* destination);
+
+}  // namespace rovak

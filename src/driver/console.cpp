@@ -1,0 +1,93 @@
+#include "driver/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "driver/run_state.h"
+
+namespace rovak {
+
+FunctionKeyTable DefaultFunctionKeys() {
+  FunctionKeyTable t{};
+  auto set = [&](int at, const char* s) { SetStringField(t.data() + at, fkey::kEditingEntry, s); };
+  set(fkey::kIns, "\x1bP");
+  set(fkey::kDel, "\x1b" "D");
+  set(fkey::kUp, "\x0b");
+  set(fkey::kLeft, "\x08");
+  set(fkey::kRight, "\x0c");
+  set(fkey::kDown, "\x0a");
+  set(fkey::kClr, "\x1a");
+  set(fkey::kHome, "\x1e");
+  return t;
+}
+
+void SetStringField(uint8_t* field, int width, const char* text) {
+  std::memset(field, 0, width);
+  std::memcpy(field, text, std::strlen(text) + 1);
+}
+
+void ReadFunctionKeys(Run& run, FunctionKeyTable& table) { run.console.ReadFunctionKeys(table); }
+
+void WriteFunctionKeys(Run& run, const FunctionKeyTable& table) { run.console.WriteFunctionKeys(table); }
+
+// The host's assignment list is the set of units given a disk image; unit u
+// is offered as the letter "B" + u, in letter order.
+void BuildDriveList(Run& run) {
+  int n = 0;
+  for (int unit = 0; unit < kDriveUnits; ++unit)
+    if (run.units[unit]) run.driveLetters[n++] = static_cast<char>((0x90 + unit) - 0x4E);
+  run.driveLetters[n] = 0;
+}
+
+int ChooseDrive(Run& run, uint8_t letter) {
+  for (const char* p = run.driveLetters; *p; ++p) {
+    if (static_cast<uint8_t>(*p) == letter) {
+      run.drive.driveUnit = static_cast<uint16_t>(letter - 'B');
+      return 1;
+    }
+  }
+  Bell(run);
+  return 0;
+}
+
+int AskYesNo(Run& run) {
+  uint8_t k = ReadKey(run);
+  if (k == key::kEscape) return -1;
+  if (k == 'Y' || k == 'y') return 1;
+  MoveTo(run, 16, 1);
+  return 0;
+}
+
+void Print(Run& run, std::string_view sjis) { run.console.Write(sjis); }
+
+void PrintF(Run& run, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n > 0) {
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    std::vsnprintf(buf.data(), buf.size(), format, again);
+    run.console.Write(std::string_view(buf.data(), static_cast<size_t>(n)));
+  }
+  va_end(again);
+}
+
+void MoveTo(Run& run, int row, int column) { PrintF(run, "\x1b[%d;%dH", row, column); }
+
+void Bell(Run& run, int times) { run.console.Write(std::string(times, static_cast<char>(key::kBell))); }
+
+uint8_t ReadKey(Run& run) { return run.console.ReadKey(); }
+
+std::string DataText(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& c : out)
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+}  // namespace rovak

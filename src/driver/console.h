@@ -1,0 +1,65 @@
+// The console seam and the console services the screens use.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rovak {
+
+struct Run;
+
+constexpr int kFunctionKeyTableSize = 386;
+using FunctionKeyTable = std::array<uint8_t, kFunctionKeyTableSize>;
+
+// Entries of the function-key table: F1-F10 and SHIFT+F1-F10 of 16 bytes,
+// then the eleven editing keys of 6 bytes each.
+namespace fkey {
+constexpr int kEditingKeys = 320;
+constexpr int kEditingEntry = 6;
+constexpr int kRollUp = 320, kRollDown = 326, kIns = 332, kDel = 338, kUp = 344, kLeft = 350,
+              kRight = 356, kDown = 362, kClr = 368, kHelp = 374, kHome = 380;
+}  // namespace fkey
+
+// Key codes the program tests.
+namespace key {
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kDown = 0x0A;
+constexpr uint8_t kUp = 0x0B;
+constexpr uint8_t kReturn = 0x0D;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kBell = 0x07;
+}  // namespace key
+
+// What the program needs of a console: Shift-JIS text with the PC-98 escape
+// sequences out, one key in without echo, and the function-key table.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Write(std::string_view sjis) = 0;
+  virtual uint8_t ReadKey() = 0;
+  virtual void ReadFunctionKeys(FunctionKeyTable& table) = 0;
+  virtual void WriteFunctionKeys(const FunctionKeyTable& table) = 0;
+};
+
+// The table a console holds before the program changes it: the editing keys
+// as the keyboard sends them (INS ESC P, DEL ESC D, the arrows their control codes).
+FunctionKeyTable DefaultFunctionKeys();
+
+void SetStringField(uint8_t* field, int width, const char* text);
+void ReadFunctionKeys(Run& run, FunctionKeyTable& table);
+void WriteFunctionKeys(Run& run, const FunctionKeyTable& table);
+void BuildDriveList(Run& run);
+int ChooseDrive(Run& run, uint8_t letter);
+int AskYesNo(Run& run);
+
+// Output helpers over the console.
+void Print(Run& run, std::string_view sjis);
+void PrintF(Run& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void MoveTo(Run& run, int row, int column);
+void Bell(Run& run, int times = 1);
+uint8_t ReadKey(Run& run);
+// Bytes that come from a disk, made safe to print: control characters become "?".
+std::string DataText(std::string_view bytes);
+
+}  // namespace rovak

@@ -1,0 +1,54 @@
+// A floppy as tracks of sectors, the common form of every image format.
+// Codecs only turn file bytes into this and back.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "floppy/sector_device.h"
+
+namespace rovak {
+
+struct ImageSector {
+  uint8_t c = 0, h = 0, r = 0, n = 0;  // the sector's ID field
+  Density density = Density::MFM;
+  uint8_t status = status::kOk;  // what reading it answers
+  bool deleted = false;
+  std::vector<uint8_t> data;
+  bool written = false;  // its data changed since the image was read
+  size_t fileOffset = 0; // where its data lies in the file it came from, for codecs that patch in place
+};
+
+struct ImageTrack {
+  int cylinder = 0;  // physical position
+  int head = 0;
+  std::vector<ImageSector> sectors;  // in recorded order
+};
+
+struct DiskImage {
+  std::vector<ImageTrack> tracks;
+  bool writeProtected = false;
+  std::vector<uint8_t> original;  // the file as read; codecs keep what they do not model
+};
+
+// A codec's "this is my format, but it is broken".
+struct ImageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The geometry of a LANWORD floppy: 77 cylinders, 2 heads, 26 sectors, FM
+// 128-byte sectors on cylinder 0 head 0 and MFM 256-byte sectors elsewhere.
+constexpr int kCylinders = 77;
+constexpr int kHeads = 2;
+constexpr int kSectorsPerTrack = 26;
+constexpr size_t kRawImageSize = 26 * 128 + (kCylinders * kHeads - 1) * 26 * 256;  // 1,021,696
+Density TrackDensity(int cylinder, int head);
+
+// Every sector of the LANWORD geometry, filled with `fill`.
+DiskImage FormattedImage(uint8_t fill = 0xE5);
+
+ImageTrack* FindTrack(DiskImage& image, int cylinder, int head);
+const ImageTrack* FindTrack(const DiskImage& image, int cylinder, int head);
+
+}  // namespace rovak

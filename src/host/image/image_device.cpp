@@ -1,0 +1,91 @@
+#include "host/image/image_device.h"
+
+#include <algorithm>
+
+namespace rovak {
+
+Density TrackDensity(int cylinder, int head) {
+  return cylinder == 0 && head == 0 ? Density::FM : Density::MFM;
+}
+
+DiskImage FormattedImage(uint8_t fill) {
+  DiskImage image;
+  for (int c = 0; c < kCylinders; ++c) {
+    for (int h = 0; h < kHeads; ++h) {
+      ImageTrack track{c, h, {}};
+      Density d = TrackDensity(c, h);
+      for (int r = 1; r <= kSectorsPerTrack; ++r) {
+        ImageSector s;
+        s.c = static_cast<uint8_t>(c);
+        s.h = static_cast<uint8_t>(h);
+        s.r = static_cast<uint8_t>(r);
+        s.n = static_cast<uint8_t>(SectorLengthCode(d));
+        s.density = d;
+        s.data.assign(SectorBytes(d), fill);
+        track.sectors.push_back(std::move(s));
+      }
+      image.tracks.push_back(std::move(track));
+    }
+  }
+  return image;
+}
+
+ImageTrack* FindTrack(DiskImage& image, int cylinder, int head) {
+  for (auto& t : image.tracks)
+    if (t.cylinder == cylinder && t.head == head) return &t;
+  return nullptr;
+}
+
+const ImageTrack* FindTrack(const DiskImage& image, int cylinder, int head) {
+  return FindTrack(const_cast<DiskImage&>(image), cylinder, head);
+}
+
+ImageSector* ImageDevice::Find(const SectorAddress& at, Density density, uint8_t& failure) {
+  ImageTrack* track = FindTrack(image_, at.cylinder, at.head);
+  // A track recorded in the other density shows the controller no ID at all.
+  bool anyId = false;
+  if (track) {
+    for (auto& s : track->sectors) {
+      if (s.density != density) continue;
+      anyId = true;
+      if (s.c == at.cylinder && s.h == at.head && s.r == at.sector &&
+          s.n == SectorLengthCode(density))
+        return &s;
+    }
+  }
+  failure = anyId ? status::kNoSector : status::kNoId;
+  return nullptr;
+}
+
+uint8_t ImageDevice::Read(const SectorAddress& at, Density density, std::span<uint8_t> data) {
+  uint8_t failure = 0;
+  ImageSector* s = Find(at, density, failure);
+  if (!s) return failure;
+  std::fill(data.begin(), data.end(), 0);
+  std::copy_n(s->data.begin(), std::min(s->data.size(), data.size()), data.begin());
+  if (s->status != status::kOk) return s->status;
+  return s->deleted ? status::kOkDeletedMark : status::kOk;
+}
+
+uint8_t ImageDevice::Write(const SectorAddress& at, Density density, std::span<const uint8_t> data) {
+  uint8_t failure = 0;
+  ImageSector* s = Find(at, density, failure);
+  if (!s) return failure;
+  if (readOnly_ || image_.writeProtected) return status::kWriteProtected;
+  s->data.assign(data.begin(), data.end());
+  s->written = true;
+  return status::kOk;
+}
+
+uint8_t FaultyDevice::Read(const SectorAddress& at, Density d, std::span<uint8_t> data) {
+  if (++transfers_ == failAt_) return failStatus_;
+  return inner_.Read(at, d, data);
+}
+
+uint8_t FaultyDevice::Write(const SectorAddress& at, Density d, std::span<const uint8_t> data) {
+  if (++transfers_ == failAt_) return failStatus_;
+  ++writes_;
+  return inner_.Write(at, d, data);
+}
+
+}  // namespace rovak

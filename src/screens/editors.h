@@ -1,0 +1,8 @@
+#pragma once
+#include <cstdint>
+namespace rovak {
+struct Run;
+enum EditResult : int { EscapePressed = -1, UpPressed = -2, DownPressed = -3 };
+int ReadListNumber(Run& run, int row, int column, int width);
+int EditNumberField(Run& run, int16_t& value, int16_t maximum, int row, int column);
+}  // namespace rovak
