@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds, and runs every test: the plain build,
+# the build under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# targets for a bounded time, and a short run of the benchmarks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+need_packages cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev libvterm-dev \
+  libdsk-utils clang libclang-rt-dev locales
+jobs=$(nproc)
+
+cmake -S . -B build -DROVAK_BENCH=ON >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-sanitize -DROVAK_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+if [ -x fuzz/run.sh ]; then
+  fuzz/run.sh "${FUZZ_SECONDS:-60}"
+fi
+for b in build/*_bench; do
+  [ -x "$b" ] && "$b" --benchmark_min_time=0.05
+done
+echo "All tests passed."

@@ -1,0 +1,74 @@
+#include "host/cmdline.h"
+
+namespace rovak {
+
+const char kUsage[] =
+    "Usage: rovak [--drive L=IMAGE]... [FILE] [/Pn] [/Dn] [/Tn] [/Unn] [/Lnn] [/Jnn] [/Gnn]\n"
+    "\n"
+    "Writes the Shift-JIS text FILE (default lwtmp.txt) as a new document onto a\n"
+    "LANWORD word-processor floppy, here a disk image file (D88, IMD or raw).\n"
+    "The screens ask for the drive, the document to create or overwrite and the\n"
+    "format; nothing is written before the last confirmation, and the image file\n"
+    "is replaced only when the run ends normally.\n"
+    "\n"
+    "Options:\n"
+    "  --drive L=IMAGE  put the disk image IMAGE in drive L (B, C, D or E);\n"
+    "                   once per letter; the drive prompt offers these letters\n"
+    "  --help           show this help and end\n"
+    "  --version        show the version and end\n"
+    "  --               end of options: every later argument is a file name or /X\n"
+    "  /Pn /Dn /Tn      paper size (1 A4, 2 B4, 3 B5), orientation (1 portrait,\n"
+    "                   2 landscape), writing (1 horizontal, 2 vertical)\n"
+    "  /Unn /Lnn        top and left margin, in characters\n"
+    "  /Jnn /Gnn        characters per line, lines per page\n"
+    "  The /X values replace the form's starting values for the fields they name.\n"
+    "  An argument beginning with \"/\" that names an existing file is the file.\n"
+    "\n"
+    "Keys: the letter of the drive, a number and RETURN in the list, the arrows\n"
+    "and RETURN on the form; ESC cancels. When standard input is not a terminal\n"
+    "the keys are read from it (RETURN is \\r, the down arrow \\n), and its end\n"
+    "counts as ESC.\n"
+    "\n"
+    "Exit status: 0 the document was written; 1 cancelled, failed, a disk error\n"
+    "or a usage error (the image is unchanged); 2 the document was written without\n"
+    "the end of the text (the text or the disk was too small).\n"
+    "\n"
+    "Example: rovak --drive B=work.d88 memo.txt /J40 /G30\n";
+
+HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args) {
+  HostCommandLine cl;
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!options || a.size() < 2 || a.compare(0, 2, "--") != 0) {
+      cl.programArguments.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options = false;
+    } else if (a == "--help") {
+      cl.help = true;
+    } else if (a == "--version") {
+      cl.version = true;
+    } else if (a == "--drive" || a.compare(0, 8, "--drive=") == 0) {
+      std::string value;
+      if (a == "--drive") {
+        if (i + 1 >= args.size()) throw UsageError("--drive needs a value L=IMAGE");
+        value = args[++i];
+      } else {
+        value = a.substr(8);
+      }
+      char letter = value.empty() ? 0 : static_cast<char>(value[0] & ~0x20);
+      if (value.size() < 3 || value[1] != '=' || letter < 'B' || letter > 'E')
+        throw UsageError("bad --drive value \"" + value + "\": give L=IMAGE with L one of B, C, D, E");
+      std::string& slot = cl.drive[letter - 'B'];
+      if (!slot.empty()) throw UsageError(std::string("drive ") + letter + " is given twice");
+      slot = value.substr(2);
+    } else {
+      throw UsageError("unknown option " + a);
+    }
+  }
+  return cl;
+}
+
+}  // namespace rovak

@@ -1,0 +1,26 @@
+// The host's own options, in front of the program's file names and "/X" options.
+#pragma once
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rovak {
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct HostCommandLine {
+  std::array<std::string, 4> drive;  // the image of each floppy unit (letters B to E); empty when none
+  std::vector<std::string> programArguments;
+  bool help = false;
+  bool version = false;
+};
+
+// Throws UsageError with one line that says what is wrong.
+HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args);
+
+extern const char kUsage[];
+
+}  // namespace rovak
