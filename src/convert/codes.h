@@ -16,6 +16,9 @@ constexpr uint16_t HalfBlankCode = 0x2B21;
 constexpr uint16_t LineEndCode = 0x283E;
 constexpr uint16_t LineStartCode = 0x2874;
 constexpr uint16_t IdeographicSpaceCode = 0x2121;
+// The geta mark: stands for a double-byte character that has no document code
+// (a user-defined character, an invalid trail byte, a lead byte cut off by the end of the text).
+constexpr uint16_t SubstituteCode = 0x222E;
 constexpr uint8_t kHalfAsciiRow = 0x29;     // cell = the ASCII character
 constexpr uint8_t kHalfKatakanaRow = 0x2A;  // cell = the katakana byte - 0x80
 constexpr uint8_t EndOfTextMark = 0xFF;
@@ -25,9 +28,16 @@ uint8_t LeadToRow(uint8_t lead);
 
 // Shift-JIS double-byte arithmetic of JIS X 0208; the one place it is done.
 bool IsSjisLead(uint8_t b);                  // 0x81-0x9F, 0xE0-0xFC
+bool IsSjisTrail(uint8_t b);                 // 0x40-0x7E, 0x80-0xFC
+bool IsUserDefinedLead(uint8_t b);           // 0xF0-0xFC: no JIS X 0208 row
 uint16_t SjisToJis(uint8_t lead, uint8_t trail);  // a first byte of 0x80 or below comes back unchanged
 uint16_t JisToSjis(uint16_t jis);
+// The document's JIS code of a Shift-JIS pair: its JIS X 0208 code, or
+// SubstituteCode when the pair is not a double-byte character with such a code.
+uint16_t SjisPairCode(uint8_t lead, uint8_t trail);
 
+// Pairs at even offsets become document code in place; a pair that is not a
+// double-byte character becomes SubstituteCode, an odd last byte stays as it is.
 void SjisToDocCode(uint8_t* text, int length);
 int ViewToDisk(DriveState& drive, int offset, int count);
 int DiskToView(DriveState& drive, int offset, int count);
