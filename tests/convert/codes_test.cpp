@@ -111,11 +111,9 @@ TEST_F(DocCodeToSjisTest, ConvertsCharactersAtTheirOwnOffsets) {
   span_[20] = 0xFF;
   span_[21] = 0x7E;
   DocCodeToSjis(drive_, 0, out_.data());
-  EXPECT_EQ(Out(10, 2), (std::vector<uint8_t>{0x81, 0x40}));
-  EXPECT_EQ(Out(20, 2), (std::vector<uint8_t>{0xEF, 0xFC}));
-  for (int i = 0; i < 256; ++i) {
-    if (i != 10 && i != 11 && i != 20 && i != 21) ASSERT_EQ(out_[i], 0xEE) << i;
-  }
+  std::vector<uint8_t> want(256, 0xEE);
+  want[10] = 0x81, want[11] = 0x40, want[20] = 0xEF, want[21] = 0xFC;
+  EXPECT_EQ(Out(0, 256), want);
 }
 
 TEST_F(DocCodeToSjisTest, EdgesOfTheSpanAndOfTheTrailRange) {
