@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -22,16 +22,17 @@ constexpr int kFirstIndexNumber = 1;
 constexpr int kLastIndexNumber = 45;
 constexpr char kOptionLetters[kFormatFields + 1] = "PDTULJG";
 
-// The standard integer conversion without its overflow: leading blanks and
-// tabs, a sign, digits up to the first non-digit; no digits give 0.
+// The standard integer conversion: leading blanks and tabs, a sign, digits up
+// to the first non-digit; no digits give 0. A number too large for the 16-bit
+// field stops at its limit rather than wrapping round.
 int16_t OptionNumber(const char* s) {
   while (*s == ' ' || *s == '\t') ++s;
   bool negative = *s == '-';
   if (*s == '+' || *s == '-') ++s;
   long v = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) v = v < INT_MAX / 10 ? v * 10 + (*s - '0') : v;
+  for (; *s >= '0' && *s <= '9'; ++s) v = std::min(v * 10 + (*s - '0'), 100000L);
   if (negative) v = -v;
-  return static_cast<int16_t>(v);  // the field is 16 bits, as on the original machine
+  return static_cast<int16_t>(std::clamp(v, -32768L, 32767L));
 }
 
 bool IsExistingFile(const std::string& path) {

@@ -1,0 +1,34 @@
+#include "host/cmdline.h"
+
+#include <gtest/gtest.h>
+
+namespace rovak {
+namespace {
+
+TEST(HostCommandLine, TakesDrivesAndLeavesTheProgramsArguments) {
+  auto cl = ParseHostCommandLine({"--drive", "B=a.d88", "memo.txt", "--drive=e=/x/b.imd", "/J40", "--", "--odd"});
+  EXPECT_EQ(cl.drive[0], "a.d88");
+  EXPECT_EQ(cl.drive[3], "/x/b.imd");
+  EXPECT_TRUE(cl.drive[1].empty());
+  EXPECT_EQ(cl.programArguments, (std::vector<std::string>{"memo.txt", "/J40", "--odd"}));
+  EXPECT_TRUE(ParseHostCommandLine({"--help"}).help);
+  EXPECT_TRUE(ParseHostCommandLine({"--version"}).version);
+}
+
+TEST(HostCommandLine, RefusesBadUsageWithOneLine) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bogus"}, {"--drive"}, {"--drive", "A=x.d88"}, {"--drive", "F=x"}, {"--drive", "B"},
+      {"--drive", "B="}, {"--drive", "Bx.d88"}, {"--drive", "B=x", "--drive", "b=y"},
+  };
+  for (const auto& args : bad) {
+    try {
+      ParseHostCommandLine(args);
+      ADD_FAILURE() << args[0] << " accepted";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rovak

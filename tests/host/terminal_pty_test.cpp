@@ -1,0 +1,114 @@
+// The real rovak binary on a pseudo-terminal.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/image/disk_image.h"
+#include "support/pty_run.h"
+#include "support/temp_dir.h"
+
+namespace rovak {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kPrompt = "LANWORDのFD ( ";
+
+std::string BlankRaw(const test::TempDir& dir, const std::string& name) {
+  return dir.Write(name, std::vector<uint8_t>(kRawImageSize, 0x40));
+}
+
+TEST(RovakOnATerminal, ThePromptOffersTheDrivesAndEscEndsTheRun) {
+  test::TempDir dir;
+  std::string image = BlankRaw(dir, "a.img");
+  auto before = test::ReadFile(image);
+  test::PtyRun run(ROVAK_BINARY, {"--drive", "D=" + image, "--drive", "B=" + image + ".none"});
+  ASSERT_TRUE(run.WaitFor(" ) ＞ ")) << run.output();
+  EXPECT_NE(run.output().find("\x1b[2;15HB,\x1b[2;18HD, ) ＞ "), std::string::npos);
+  EXPECT_NE(run.Stty(), run.sttyBefore());  // raw while it runs
+  run.Send("\x1b");
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_NE(run.output().find("中断しました。"), std::string::npos);
+  EXPECT_EQ(run.Stty(), run.sttyBefore());
+  EXPECT_EQ(test::ReadFile(image), before);
+}
+
+TEST(RovakOnATerminal, EditingKeysArriveAsTheProgramsCodes) {
+  test::TempDir dir;
+  std::string image = BlankRaw(dir, "a.img");
+  test::PtyRun run(ROVAK_BINARY, {"--drive", "C=" + image});
+  ASSERT_TRUE(run.WaitFor(" ) ＞ "));
+  size_t mark = run.output().size();
+  // Up, down and Delete (BS) are no drive letters: a bell each. Insert sends
+  // nothing, and F1, PageUp and a mouse click are swallowed: no ESC, no cancel.
+  run.Send("\x1b[A\x1bOB\x1b[3~\x1b[2~\x1bOP\x1b[5~\x1b[<0;3;4M");
+  run.Send("c");
+  ASSERT_TRUE(run.WaitFor("C", 5s));
+  run.Drain(200ms);
+  std::string seen = run.output().substr(mark);
+  std::string beforeEcho = seen.substr(0, seen.find('C'));
+  EXPECT_EQ(std::count(beforeEcho.begin(), beforeEcho.end(), '\a'), 3) << beforeEcho;
+  kill(run.pid(), SIGKILL);
+}
+
+TEST(RovakOnATerminal, SigtermRestoresTheTerminalAndLeavesTheImage) {
+  test::TempDir dir;
+  std::string image = BlankRaw(dir, "a.img");
+  auto before = test::ReadFile(image);
+  test::PtyRun run(ROVAK_BINARY, {"--drive", "B=" + image});
+  ASSERT_TRUE(run.WaitFor(" ) ＞ "));
+  kill(run.pid(), SIGTERM);
+  EXPECT_EQ(run.Wait(), 128 + SIGTERM);
+  EXPECT_EQ(run.Stty(), run.sttyBefore());
+  EXPECT_NE(run.output().find("\x1b[?25h"), std::string::npos);
+  EXPECT_EQ(test::ReadFile(image), before);
+}
+
+std::pair<int, std::string> Capture(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = ::pclose(p);
+  return {WEXITSTATUS(st), out};
+}
+
+TEST(RovakCommandLine, HelpAndUsageErrors) {
+  auto [helpStatus, help] = Capture(std::string(ROVAK_BINARY) + " --help");
+  EXPECT_EQ(helpStatus, 0);
+  EXPECT_NE(help.find("--drive"), std::string::npos);
+  EXPECT_NE(help.find("Exit status"), std::string::npos);
+  for (const char* args : {" --frobnicate", " --drive Q=x.d88", " --drive B=a --drive B=b"}) {
+    auto [status, err] = Capture(std::string(ROVAK_BINARY) + args + " 2>&1 >/dev/null </dev/null");
+    EXPECT_EQ(status, 1) << args;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  auto [status, out] = Capture(std::string(ROVAK_BINARY) + " --frobnicate 2>/dev/null </dev/null");
+  EXPECT_EQ(out, "");  // nothing drawn
+}
+
+TEST(RovakCommandLine, ABrokenImageIsRefusedBeforeAnyScreen) {
+  test::TempDir dir;
+  std::string image = dir.Write("bad.d88", std::string(100, 'x'));
+  auto [status, out] = Capture(std::string(ROVAK_BINARY) + " --drive B=" + image + " 2>&1 </dev/null");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out.find("\x1b"), std::string::npos);
+  EXPECT_NE(out.find(image), std::string::npos);
+}
+
+TEST(RovakCommandLine, ScriptedKeysEndingEarlyCancel) {
+  test::TempDir dir;
+  std::string image = BlankRaw(dir, "a.img");
+  auto before = test::ReadFile(image);
+  auto [status, out] = Capture("printf 'x' | " + std::string(ROVAK_BINARY) + " --drive B=" + image);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("\a"), std::string::npos);  // "x" is no drive
+  EXPECT_EQ(test::ReadFile(image), before);
+}
+
+}  // namespace
+}  // namespace rovak
