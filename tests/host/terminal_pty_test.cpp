@@ -112,3 +112,32 @@ TEST(RovakCommandLine, ScriptedKeysEndingEarlyCancel) {
 
 }  // namespace
 }  // namespace rovak
+
+#ifdef ROVAK_HAVE_VTERM
+#include "support/vterm_screen.h"
+
+namespace rovak {
+namespace {
+
+TEST(RovakOnATerminal, TheScreenAsAUserSeesIt) {
+  test::TempDir dir;
+  std::string image = BlankRaw(dir, "a.img");
+  test::PtyRun run(ROVAK_BINARY, {"--drive", "B=" + image, "--drive", "C=" + image + ".2"});
+  ASSERT_TRUE(run.WaitFor(" ) ＞ "));
+  run.Drain(100ms);
+  test::VtermScreen screen;
+  screen.Feed(run.output());
+  // "→" is one terminal column but two in the layout: the text after it stays in place.
+  EXPECT_EQ(screen.Text(1, 1, 44), "【 ROVAK Ver0.1 MS-DOSﾃｷｽﾄ→ LANWORDｺﾝﾊﾞｰﾀ 】") << screen.Dump();
+  EXPECT_TRUE(screen.CyanBackground(1, 80));
+  EXPECT_TRUE(screen.CyanBackground(24, 1));
+  EXPECT_EQ(screen.Row(24), std::string(68, ' ') + "ESC:終了");
+  EXPECT_EQ(screen.Row(2), "LANWORDのFD ( B, C, ) ＞");
+  EXPECT_EQ(screen.cursorRow(), 2);
+  EXPECT_EQ(screen.cursorColumn(), 26);
+  kill(run.pid(), SIGKILL);
+}
+
+}  // namespace
+}  // namespace rovak
+#endif
