@@ -1,0 +1,78 @@
+#include "host/rovak_main.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "driver/program.h"
+#include "driver/run_state.h"
+#include "host/cmdline.h"
+#include "host/image/image_file.h"
+#include "host/terminal.h"
+
+namespace rovak {
+
+namespace {
+void Say(int fd, const std::string& text) {
+  std::string line = text + "\n";
+  for (size_t done = 0; done < line.size();) {
+    ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+}  // namespace
+
+int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int errFd) {
+  HostCommandLine cl;
+  try {
+    cl = ParseHostCommandLine(args);
+  } catch (const UsageError& e) {
+    Say(errFd, std::string("rovak: ") + e.what() + " (see rovak --help)");
+    return kExitFailed;
+  }
+  if (cl.help || cl.version) {
+    std::string text = cl.help ? std::string(kUsage) : std::string("rovak ") + ROVAK_VERSION + "\n";
+    if (::write(outFd, text.data(), text.size()) < 0) return kExitFailed;
+    return 0;
+  }
+
+  // Every image is opened, locked and checked before anything is drawn.
+  std::array<std::unique_ptr<ImageFile>, kDriveUnits> images;
+  try {
+    for (int u = 0; u < kDriveUnits; ++u)
+      if (!cl.drive[u].empty()) images[u] = ImageFile::Open(cl.drive[u]);
+  } catch (const ImageError& e) {
+    Say(errFd, std::string("rovak: ") + e.what());
+    return kExitFailed;
+  }
+
+  SystemClock clock;
+  TerminalConsole console(inFd, outFd);
+  Run run(console, clock);
+  for (int u = 0; u < kDriveUnits; ++u)
+    if (images[u]) run.units[u] = &images[u]->device();
+
+  int status;
+  try {
+    status = RunProgram(run, cl.programArguments);
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const std::exception& e) {
+    console.Restore();
+    Say(errFd, std::string("rovak: ") + e.what());
+    return kExitFailed;
+  }
+  console.Restore();
+  if (status == kExitFailed) return status;  // a cancel or a disk error: the images stay as they were
+  try {
+    for (auto& image : images)
+      if (image) image->Commit();
+  } catch (const ImageError& e) {
+    Say(errFd, std::string("rovak: ") + e.what());
+    return kExitFailed;
+  }
+  return status;
+}
+
+}  // namespace rovak
