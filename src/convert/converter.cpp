@@ -1,7 +1,163 @@
-// Placeholder until this step is built.
 #include "convert/converter.h"
+
+#include <cstring>
+
+#include "convert/codes.h"
 #include "driver/run_state.h"
+
 namespace rovak {
-void StartConversion(Run&) {}
-int ConvertUnit(Run&) { return 1; }
+
+namespace {
+constexpr int kLengthOffset = 3;  // 16 bits, low byte first
+constexpr int kTextAreaStart = 6;
+constexpr int kUnitSize = 1024;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kTextAreaFill = 0x20;
+
+// One pass over one text unit: the record, its write position and the state.
+class UnitWriter {
+ public:
+  explicit UnitWriter(Run& run)
+      : s_(run.conversion),
+        unit_(run.drive.workBlock.data()),
+        text_(run.TextBuffer()),
+        lineWidth_(2 * int{run.formatSettings.charsPerLine}),
+        linesPerPage_(run.formatSettings.linesPerPage) {}
+
+  int Fill() {
+    s_.linesInUnit = 0;
+    std::memset(unit_ + kTextAreaStart, kTextAreaFill, kUnitSize - kTextAreaStart);
+    at_ = kTextAreaStart;
+    if (s_.carryCount > 0) {
+      for (int i = 0; i < s_.carryCount; ++i) Write(s_.carry[i]);
+      s_.column = 1;
+      s_.oddHalf = false;
+      CountLine();
+      s_.carryCount = 0;
+    }
+    while (!Full()) {
+      uint8_t b = text_[s_.textPosition];
+      if (b == EndOfTextMark) return Finish(1);
+      if (b == kLineFeed) {
+        if (!LineEnd()) return Finish(0);
+      } else {
+        Write(NextCharacter(b));
+      }
+      if (s_.column > lineWidth_ && !Wrap()) return Finish(0);
+    }
+    return Finish(0);
+  }
+
+ private:
+  bool Full() const { return at_ == kUnitSize; }
+
+  void Write(uint16_t jis) {
+    unit_[at_] = RowToLead(static_cast<uint8_t>(jis >> 8));
+    unit_[at_ + 1] = static_cast<uint8_t>(jis);
+    at_ += 2;
+  }
+
+  void CountLine() {
+    ++s_.linesInUnit;
+    if (++s_.lineOnPage > linesPerPage_) {
+      ++s_.pageCount;
+      s_.lineOnPage = 1;
+    }
+  }
+
+  void Carry(uint16_t first, uint16_t second = 0, int count = 1) {
+    s_.carry = {first, second};
+    s_.carryCount = count;
+  }
+
+  // The code of the character at textPosition, which is neither a line feed
+  // nor the end mark; advances over the bytes it takes.
+  uint16_t NextCharacter(uint8_t b) {
+    if (IsSjisLead(b)) {
+      if (s_.oddHalf) {  // the full-width character must start on an odd column
+        ++s_.column;
+        s_.oddHalf = false;
+        return HalfBlankCode;  // b stays for the next pass
+      }
+      s_.column += 2;
+      uint8_t trail = text_[s_.textPosition + 1];
+      if (trail == EndOfTextMark) {  // cut off: the mark still ends the text
+        s_.textPosition += 1;
+        return SubstituteCode;
+      }
+      s_.textPosition += 2;
+      return SjisPairCode(b, trail);
+    }
+    ++s_.textPosition;
+    ++s_.column;
+    s_.oddHalf = !s_.oddHalf;
+    if (b >= 0xA1 && b <= 0xDF) return static_cast<uint16_t>(kHalfKatakanaRow << 8 | (b - 0x80));
+    if (b >= 0x21 && b <= 0x7E) return static_cast<uint16_t>(kHalfAsciiRow << 8 | b);
+    return HalfBlankCode;
+  }
+
+  // False when the unit filled up and the rest of the line end is carried.
+  bool LineEnd() {
+    ++s_.textPosition;
+    if (s_.oddHalf) {
+      Write(HalfBlankCode);
+      s_.oddHalf = false;
+    }
+    if (Full()) {
+      Carry(LineEndCode, LineStartCode, 2);
+      return false;
+    }
+    Write(LineEndCode);
+    s_.column = 1;
+    if (Full()) {
+      Carry(LineStartCode);
+      return false;
+    }
+    CountLine();
+    Write(LineStartCode);
+    return true;
+  }
+
+  bool Wrap() {
+    s_.oddHalf = false;
+    if (Full()) {
+      Carry(LineStartCode);
+      return false;
+    }
+    Write(LineStartCode);
+    s_.column = 1;
+    CountLine();
+    return true;
+  }
+
+  int Finish(int ended) {
+    int length = at_ - kTextAreaStart;
+    unit_[kLengthOffset] = static_cast<uint8_t>(length);
+    unit_[kLengthOffset + 1] = static_cast<uint8_t>(length >> 8);
+    return ended;
+  }
+
+  ConversionState& s_;
+  uint8_t* unit_;
+  const uint8_t* text_;
+  int lineWidth_;
+  int linesPerPage_;
+  int at_ = kTextAreaStart;
+};
+}  // namespace
+
+void StartConversion(Run& run) {
+  ConversionState& s = run.conversion;
+  s = ConversionState{};
+  s.textPosition = 0;
+  s.carry = {LineStartCode, 0};
+  s.carryCount = 1;
+  s.pageCount = 1;
+  s.lineOnPage = 1;
+  s.column = 1;
+  s.oddHalf = false;
+}
+
+int ConvertUnit(Run& run) { return UnitWriter(run).Fill(); }
+
 }  // namespace rovak

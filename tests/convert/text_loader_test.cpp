@@ -1,0 +1,141 @@
+#include "convert/text_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "convert/codes.h"
+#include "driver/program.h"
+#include "driver/run_state.h"
+#include "host/encoding.h"
+#include "support/scripted_console.h"
+
+namespace rovak {
+namespace {
+
+constexpr uint8_t kUntouched = 0xAA;
+
+class LoadTextFileTest : public ::testing::Test {
+ protected:
+  LoadTextFileTest() : run_(console_, clock_) {
+    run_.textBuffer.reset(new uint8_t[kTextBufferSize]);
+    std::memset(run_.TextBuffer(), kUntouched, kTextBufferSize);
+    path_ = ::testing::TempDir() + "rovak_text_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    run_.inputFileName = path_;
+    run_.inputFileNameSjis = "MEMO.TXT";
+  }
+  ~LoadTextFileTest() override { std::remove(path_.c_str()); }
+
+  // Writes the file, loads it and returns the text before the end mark.
+  std::string Load(const std::string& content) {
+    std::ofstream(path_, std::ios::binary) << content;
+    LoadTextFile(run_);
+    const uint8_t* t = run_.TextBuffer();
+    const void* mark = std::memchr(t, EndOfTextMark, kTextBufferSize);
+    EXPECT_NE(mark, nullptr);
+    return mark ? std::string(reinterpret_cast<const char*>(t), static_cast<const uint8_t*>(mark) - t) : "";
+  }
+  std::string Row5(size_t length) const { return console_.screen().Text(5, 1, static_cast<int>(length)); }
+
+  const std::string kTooLarge = Sjis("ﾃｷｽﾄが大きすぎます。途中まで変換します。");
+  test::ScriptedConsole console_;
+  FixedClock clock_ = ClockAt(2024, 1, 1);
+  rovak::Run run_;
+  std::string path_;
+};
+
+TEST_F(LoadTextFileTest, ReadsAsMsDosText) {
+  struct Case {
+    const char* name;
+    std::string file, text;
+  } cases[] = {
+      {"empty", "", ""},
+      {"starts with ^Z", "\x1A" "abc", ""},
+      {"CR LF and LF alike", "a\r\nb\r\n", "a\nb\n"},
+      {"a CR anywhere vanishes", "\ra\r\rb\r", "ab"},
+      {"^Z ends the text", "ab\x1A" "cd\xFF", "ab"},
+      {"0xFF ends the text", "ab\xFF" "cd", "ab"},
+      {"other bytes pass", std::string("\x00\x1B\x7F\x82\xA0\x0A", 6), std::string("\x00\x1B\x7F\x82\xA0\x0A", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(run_.TextBuffer(), kUntouched, kTextBufferSize);
+    EXPECT_EQ(Load(c.file), c.text);
+    EXPECT_EQ(run_.TextBuffer()[c.text.size() + 1], kUntouched) << "nothing stored after the mark";
+  }
+  EXPECT_FALSE(run_.textCut);
+  EXPECT_EQ(console_.output(), "");
+}
+
+TEST_F(LoadTextFileTest, TextOfTheLimitIsTakenWhole) {
+  std::string text = std::string(45046, 'x') + "\n";
+  EXPECT_EQ(Load(text + "\r\r\x1A" "more"), text);
+  EXPECT_FALSE(run_.textCut);
+  EXPECT_EQ(console_.output(), "");
+}
+
+TEST_F(LoadTextFileTest, LongerTextIsCutAfterItsLastLineFeed) {
+  std::string head = std::string(100, 'a') + "\n" + std::string(44000, 'b') + "\n";
+  std::string tail(45047 - head.size(), 'c');
+  // Byte 45048 is a line feed: it does not count.
+  EXPECT_EQ(Load(head + tail + "\n" + "dddd"), head);
+  EXPECT_TRUE(run_.textCut);
+  EXPECT_EQ(Row5(kTooLarge.size()), kTooLarge);
+  EXPECT_EQ(run_.TextBuffer()[45048], kUntouched) << "at most 45048 bytes are written";
+}
+
+TEST_F(LoadTextFileTest, CarriageReturnsDoNotCountTowardsTheLimit) {
+  std::string lines;
+  while (lines.size() < 45040) lines += "abcdefg\n";  // 45040 bytes, line feeds at its line ends
+  std::string file;
+  for (char c : lines + "1234567") file += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(Load(file), lines + "1234567");
+  EXPECT_FALSE(run_.textCut);
+}
+
+// A text without a line feed keeps as much as fits: all of its first 45047
+// bytes, less a lead byte whose trail would fall beyond them.
+TEST_F(LoadTextFileTest, WithoutLineFeedTheCutKeepsWholeCharacters) {
+  std::string even;  // 'x', then pairs: the last pair's trail is byte 45047
+  even += 'x';
+  while (even.size() < 45048) even += "\x82\xA0";
+  std::string odd;  // pairs from the start: the pair at 45046 would need byte 45048
+  while (odd.size() < 45048) odd += "\x88\x9F";
+  std::string trailLooksLikeLead = "x";  // trails that are lead bytes too: byte 45046 is a trail
+  while (trailLooksLikeLead.size() < 45050) trailLooksLikeLead += "\x88\x88";
+  std::string lfFirst = "\n" + std::string(50000, 'y');
+
+  EXPECT_EQ(Load(std::string(50000, 'x')).size(), 45047u);
+  EXPECT_TRUE(run_.textCut);
+  EXPECT_EQ(Row5(kTooLarge.size()), kTooLarge);
+  EXPECT_EQ(Load(even + "tail"), even.substr(0, 45047));
+  EXPECT_EQ(Load(odd + "tail"), odd.substr(0, 45046));
+  EXPECT_EQ(Load(trailLooksLikeLead), trailLooksLikeLead.substr(0, 45047));
+  EXPECT_EQ(Load(lfFirst), "\n") << "a line feed at the first byte is a line feed all the same";
+}
+
+TEST_F(LoadTextFileTest, FileThatCannotBeOpenedEndsTheRun) {
+  run_.inputFileName = path_ + ".missing";
+  run_.inputFileNameSjis = "memo\x1b[2J.txt";  // a crafted name shows no control characters
+  try {
+    LoadTextFile(run_);
+    FAIL() << "no end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, kExitFailed);
+  }
+  std::string message = Sjis("ファイル[ memo?[2J.txt ]がオープンできません！");
+  EXPECT_EQ(Row5(message.size()), message);
+  EXPECT_EQ(console_.output().find("\x1b[2J"), std::string::npos);
+}
+
+TEST_F(LoadTextFileTest, DirectoryCannotBeRead) {
+  run_.inputFileName = ::testing::TempDir();
+  EXPECT_THROW(LoadTextFile(run_), ProgramEnd);
+  std::string message = Sjis("ファイル[ MEMO.TXT ]がオープンできません！");
+  EXPECT_EQ(Row5(message.size()), message);
+}
+
+}  // namespace
+}  // namespace rovak
