@@ -1,0 +1,133 @@
+// The converter over a full text buffer, against Shift-JIS to EUC-JP through
+// iconv(3) on the same text as the reference.
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "convert/codes.h"
+#include "convert/converter.h"
+#include "driver/run_state.h"
+#include "host/encoding.h"
+
+namespace {
+
+constexpr size_t kTextBytes = 45047;  // the longest text the loader takes whole
+
+// Mixed Japanese text: full-width kana and kanji, half-width katakana, ASCII
+// and line feeds, cut to kTextBytes on a character boundary.
+std::string MixedText() {
+  const std::string lines[] = {
+      rovak::Sjis("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n"),
+      rovak::Sjis("ﾃｷｽﾄﾌｧｲﾙを文書に変換します。Version 0.1 (c) 2024, 45047 bytes.\n"),
+      rovak::Sjis("　漢字・ひらがな・カタカナ、そして ASCII: The quick brown fox jumps over the lazy dog.\n"),
+      rovak::Sjis("ｶﾞｷﾞｸﾞｹﾞｺﾞ ｱｲｳｴｵ 1234567890 !\"#$%&'()*+,-./ 全角英数ＡＢＣ１２３\n"),
+  };
+  std::string text;
+  for (size_t i = 0; text.size() < kTextBytes; ++i) text += lines[i % 4];
+  size_t at = 0;
+  while (at + (rovak::IsSjisLead(static_cast<uint8_t>(text[at])) ? 2 : 1) <= kTextBytes)
+    at += rovak::IsSjisLead(static_cast<uint8_t>(text[at])) ? 2 : 1;
+  text.resize(at);
+  text.resize(kTextBytes, 'x');
+  return text;
+}
+
+const std::string& Text() {
+  static const std::string text = MixedText();
+  return text;
+}
+
+class NoConsole : public rovak::Console {
+ public:
+  void Write(std::string_view) override {}
+  uint8_t ReadKey() override { return 0x1B; }
+  void ReadFunctionKeys(rovak::FunctionKeyTable&) override {}
+  void WriteFunctionKeys(const rovak::FunctionKeyTable&) override {}
+};
+
+void BM_ConvertUnits(benchmark::State& state) {
+  NoConsole console;
+  rovak::FixedClock clock = rovak::ClockAt(2024, 1, 1);
+  rovak::Run run(console, clock);
+  run.textBuffer.reset(new uint8_t[rovak::kTextBufferSize]);
+  std::memcpy(run.TextBuffer(), Text().data(), Text().size());
+  run.TextBuffer()[Text().size()] = rovak::EndOfTextMark;
+  run.formatSettings.charsPerLine = 40;
+  run.formatSettings.linesPerPage = 30;
+  int units = 0;
+  for (auto _ : state) {
+    rovak::StartConversion(run);
+    units = 0;
+    for (int ended = 0; !ended; ++units) {
+      ended = rovak::ConvertUnit(run);
+      benchmark::DoNotOptimize(run.drive.workBlock.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text().size()));
+  state.counters["units"] = units;
+}
+BENCHMARK(BM_ConvertUnits);
+
+void BM_IconvSjisToEucJp(benchmark::State& state) {
+  iconv_t cd = iconv_open("EUC-JP", "SHIFT_JIS");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    state.SkipWithError("iconv has no SHIFT_JIS to EUC-JP");
+    return;
+  }
+  std::string in = Text();
+  std::vector<char> out(in.size() * 2);
+  for (auto _ : state) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* src = in.data();
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) {
+      state.SkipWithError("iconv refused the text");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  iconv_close(cd);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_IconvSjisToEucJp);
+
+// The console report, and the throughput of each benchmark kept for the
+// ratio (the median when the runs are repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) continue;
+      auto it = run.counters.find("bytes_per_second");
+      if (it != run.counters.end()) rate[run.run_name.function_name] = it->second.value;
+    }
+  }
+  std::map<std::string, double> rate;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto converter = reporter.rate.find("BM_ConvertUnits");
+  auto iconvRef = reporter.rate.find("BM_IconvSjisToEucJp");
+  if (converter != reporter.rate.end() && iconvRef != reporter.rate.end()) {
+    std::printf("converter %.1f MB/s, iconv Shift-JIS to EUC-JP %.1f MB/s, ratio %.2f\n", converter->second / 1e6,
+                iconvRef->second / 1e6, converter->second / iconvRef->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
