@@ -8,7 +8,11 @@
 namespace rovak {
 
 namespace {
+// Tried in this order when the file name suggests none: the formats with a
+// signature before raw, which is known by its size alone.
 const std::array kCodecs = {
+    ImageCodec{"d88", ".d88", RecogniseD88, DecodeD88, EncodeD88},
+    ImageCodec{"imd", ".imd", RecogniseImd, DecodeImd, EncodeImd},
     ImageCodec{"raw", ".img", RecogniseRaw, DecodeRaw, EncodeRaw},
 };
 

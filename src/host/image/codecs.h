@@ -31,5 +31,11 @@ const ImageCodec* DetectCodec(std::span<const uint8_t> bytes, std::string_view f
 bool RecogniseRaw(std::span<const uint8_t> bytes);
 DiskImage DecodeRaw(std::span<const uint8_t> bytes);
 std::vector<uint8_t> EncodeRaw(const DiskImage& image);
+bool RecogniseD88(std::span<const uint8_t> bytes);
+DiskImage DecodeD88(std::span<const uint8_t> bytes);
+std::vector<uint8_t> EncodeD88(const DiskImage& image);
+bool RecogniseImd(std::span<const uint8_t> bytes);
+DiskImage DecodeImd(std::span<const uint8_t> bytes);
+std::vector<uint8_t> EncodeImd(const DiskImage& image);
 
 }  // namespace rovak

@@ -1,0 +1,261 @@
+// ImageDisk (IMD) images: a header line "IMD ...", a comment ended by 0x1A,
+// then one record per track: mode, cylinder, head and flags, sector count,
+// size code, the sector numbering map, the optional cylinder and head maps,
+// and one data record per sector.
+//
+// What each data record gives a read:
+//   0 unavailable            the sector is not on the track (0xC0, or 0xE0 on a track of nothing else)
+//   1, 2 normal, compressed   0x00
+//   3, 4 deleted mark         0x10, the disk BIOS's success past a deleted data mark
+//   5, 6 data error           0xB0, the disk BIOS's data CRC error, with the data as recorded
+//   7, 8 deleted, data error  0xB0
+// A compressed record holds one byte that fills the sector.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "host/clock.h"
+#include "host/image/codecs.h"
+
+namespace rovak {
+
+namespace {
+
+constexpr uint8_t kSignature[] = {'I', 'M', 'D', ' '};
+constexpr uint8_t kCommentEnd = 0x1A;
+constexpr size_t kTrackHeader = 5;  // mode, cylinder, head, count, size code
+constexpr uint8_t kModes = 6;       // 0-2 FM at 500, 300, 250 kbps; 3-5 MFM at the same rates
+constexpr uint8_t kModeFM500 = 0;
+constexpr uint8_t kModeMFM500 = 3;
+constexpr uint8_t kCylinderMapFlag = 0x80;
+constexpr uint8_t kHeadMapFlag = 0x40;
+constexpr uint8_t kHeadMask = 0x3F;
+constexpr uint8_t kMaxSizeCode = 6;  // 128 << 6 = 8192
+constexpr uint8_t kVariableSizes = 0xFF;
+
+// Data record types: 0 unavailable; then normal, compressed, for each of
+// plain, deleted, data error, deleted with data error.
+constexpr uint8_t kUnavailable = 0;
+constexpr uint8_t kRecordTypes = 9;
+constexpr uint8_t kDataErrorStatus = 0xB0;  // the disk BIOS's "data CRC error"
+
+bool Compressed(uint8_t type) { return type != kUnavailable && type % 2 == 0; }
+bool DeletedMark(uint8_t type) { return type == 3 || type == 4 || type == 7 || type == 8; }
+bool DataError(uint8_t type) { return type >= 5; }
+uint8_t RecordType(bool deleted, bool error, bool compressed) {
+  return static_cast<uint8_t>(1 + (error ? 4 : 0) + (deleted ? 2 : 0) + (compressed ? 1 : 0));
+}
+
+[[noreturn]] void Broken(const std::string& what) { throw ImageError(what); }
+
+struct Record {
+  size_t offset;  // of its type byte
+  uint8_t type;
+};
+
+struct Track {
+  size_t offset;         // of its mode byte
+  size_t recordsOffset;  // of its first data record
+  uint8_t mode, cylinder, head, sizeCode;
+  std::vector<uint8_t> numbers, cylinders, heads;  // per sector
+  std::vector<Record> records;
+  size_t SectorSize() const { return size_t{128} << sizeCode; }
+};
+
+struct Parsed {
+  size_t headerEnd;  // behind the comment's end mark
+  std::vector<Track> tracks;
+};
+
+size_t RecordSize(const Track& t, uint8_t type) {
+  return type == kUnavailable ? 1 : Compressed(type) ? 2 : 1 + t.SectorSize();
+}
+
+std::string TrackName(const Track& t) {
+  return "track " + std::to_string(t.cylinder) + "." + std::to_string(t.head);
+}
+
+Parsed Parse(std::span<const uint8_t> bytes) {
+  if (bytes.size() < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()))
+    Broken("no \"IMD \" header line");
+  auto end = std::find(bytes.begin(), bytes.end(), kCommentEnd);
+  if (end == bytes.end()) Broken("the comment has no end mark (0x1A)");
+  Parsed p{static_cast<size_t>(end - bytes.begin()) + 1, {}};
+  std::map<std::pair<int, int>, bool> seen;
+  size_t at = p.headerEnd;
+  while (at < bytes.size()) {
+    const std::string where = " at offset " + std::to_string(at);
+    if (bytes.size() - at < kTrackHeader) Broken("the track header" + where + " runs past the end of the file");
+    Track t{};
+    t.offset = at;
+    t.mode = bytes[at];
+    t.cylinder = bytes[at + 1];
+    uint8_t headByte = bytes[at + 2];
+    size_t count = bytes[at + 3];
+    t.sizeCode = bytes[at + 4];
+    t.head = headByte & kHeadMask;
+    if (t.mode >= kModes) Broken("unknown mode " + std::to_string(t.mode) + " in the track header" + where);
+    if (t.head > 1 || (headByte & ~(kHeadMask | kCylinderMapFlag | kHeadMapFlag)))
+      Broken("impossible head byte " + std::to_string(headByte) + " in the track header" + where);
+    if (t.sizeCode == kVariableSizes)
+      Broken(TrackName(t) + where + " has sectors of several sizes, which this program does not read");
+    if (t.sizeCode > kMaxSizeCode)
+      Broken("unknown sector size code " + std::to_string(t.sizeCode) + " in the track header" + where);
+    if (!seen.emplace(std::pair{t.cylinder, t.head}, true).second) Broken(TrackName(t) + where + " appears twice");
+    at += kTrackHeader;
+    auto map = [&](std::vector<uint8_t>& into, const char* what) {
+      if (bytes.size() - at < count)
+        Broken("the " + std::string(what) + " of " + TrackName(t) + " runs past the end of the file");
+      into.assign(bytes.begin() + at, bytes.begin() + at + count);
+      at += count;
+    };
+    map(t.numbers, "sector numbering map");
+    if (headByte & kCylinderMapFlag) map(t.cylinders, "cylinder map");
+    if (headByte & kHeadMapFlag) map(t.heads, "head map");
+    t.recordsOffset = at;
+    for (size_t k = 0; k < count; ++k) {
+      const std::string sector = TrackName(t) + " sector record " + std::to_string(k + 1) + " at offset " +
+                                 std::to_string(at);
+      if (at >= bytes.size()) Broken(sector + " is missing: the file ends");
+      uint8_t type = bytes[at];
+      if (type >= kRecordTypes) Broken(sector + " has the unknown type " + std::to_string(type));
+      if (bytes.size() - at < RecordSize(t, type)) Broken(sector + " runs past the end of the file");
+      t.records.push_back({at, type});
+      at += RecordSize(t, type);
+    }
+    p.tracks.push_back(std::move(t));
+  }
+  return p;
+}
+
+bool Uniform(const std::vector<uint8_t>& data) {
+  return !data.empty() && std::all_of(data.begin(), data.end(), [&](uint8_t b) { return b == data[0]; });
+}
+
+// One data record for a sector.
+void PutRecord(std::vector<uint8_t>& out, const ImageSector& s, bool deleted, bool error, bool compressible) {
+  bool compressed = compressible && Uniform(s.data);
+  out.push_back(RecordType(deleted, error, compressed));
+  if (compressed)
+    out.push_back(s.data[0]);
+  else
+    out.insert(out.end(), s.data.begin(), s.data.end());
+}
+
+// A new file from the tracks alone.
+std::vector<uint8_t> Fresh(const DiskImage& image) {
+  std::tm now = SystemClock().Now();
+  char line[64];
+  std::snprintf(line, sizeof line, "IMD 1.18: %02d/%02d/%04d %02d:%02d:%02d\r\n", now.tm_mday % 100,
+                (now.tm_mon + 1) % 100, (now.tm_year + 1900) % 10000, now.tm_hour % 100, now.tm_min % 100,
+                now.tm_sec % 100);
+  std::string head = std::string(line) + "LANWORD disk\r\n";
+  std::vector<uint8_t> out(head.begin(), head.end());
+  out.push_back(kCommentEnd);
+  for (const auto& t : image.tracks) {
+    const std::string name = "track " + std::to_string(t.cylinder) + "." + std::to_string(t.head);
+    if (t.cylinder < 0 || t.cylinder > 255 || t.head < 0 || t.head > 1)
+      Broken(name + " has no place in an IMD image");
+    if (t.sectors.size() > 255) Broken(name + " has more sectors than an IMD track holds");
+    bool cylinderMap = false, headMap = false;
+    uint8_t sizeCode = 0;
+    Density density = Density::MFM;
+    for (size_t i = 0; i < t.sectors.size(); ++i) {
+      const ImageSector& s = t.sectors[i];
+      if (i == 0) {
+        sizeCode = s.n;
+        density = s.density;
+      }
+      if (s.n != sizeCode || s.n > kMaxSizeCode || s.data.size() != size_t{128} << s.n)
+        Broken(name + " has sectors of several sizes, which an IMD track cannot hold");
+      if (s.density != density) Broken(name + " mixes FM and MFM sectors, which an IMD track cannot hold");
+      cylinderMap |= s.c != t.cylinder;
+      headMap |= s.h != t.head;
+    }
+    out.push_back(density == Density::FM ? kModeFM500 : kModeMFM500);
+    out.push_back(static_cast<uint8_t>(t.cylinder));
+    out.push_back(static_cast<uint8_t>(t.head | (cylinderMap ? kCylinderMapFlag : 0) | (headMap ? kHeadMapFlag : 0)));
+    out.push_back(static_cast<uint8_t>(t.sectors.size()));
+    out.push_back(sizeCode);
+    for (const auto& s : t.sectors) out.push_back(s.r);
+    if (cylinderMap)
+      for (const auto& s : t.sectors) out.push_back(s.c);
+    if (headMap)
+      for (const auto& s : t.sectors) out.push_back(s.h);
+    for (const auto& s : t.sectors) {
+      bool deleted = s.deleted || s.status == status::kOkDeletedMark;
+      bool error = s.status != status::kOk && s.status != status::kOkDeletedMark;
+      PutRecord(out, s, deleted, error, true);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool RecogniseImd(std::span<const uint8_t> bytes) {
+  return bytes.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
+}
+
+DiskImage DecodeImd(std::span<const uint8_t> bytes) {
+  Parsed p = Parse(bytes);
+  DiskImage image;
+  for (const Track& t : p.tracks) {
+    ImageTrack track{t.cylinder, t.head, {}};
+    Density density = t.mode < kModeMFM500 ? Density::FM : Density::MFM;
+    for (size_t k = 0; k < t.records.size(); ++k) {
+      const Record& rec = t.records[k];
+      if (rec.type == kUnavailable) continue;
+      ImageSector s;
+      s.c = t.cylinders.empty() ? t.cylinder : t.cylinders[k];
+      s.h = t.heads.empty() ? t.head : t.heads[k];
+      s.r = t.numbers[k];
+      s.n = t.sizeCode;
+      s.density = density;
+      s.deleted = DeletedMark(rec.type);
+      s.status = DataError(rec.type) ? kDataErrorStatus : status::kOk;
+      s.fileOffset = rec.offset + 1;
+      if (Compressed(rec.type))
+        s.data.assign(t.SectorSize(), bytes[s.fileOffset]);
+      else
+        s.data.assign(bytes.begin() + s.fileOffset, bytes.begin() + s.fileOffset + t.SectorSize());
+      track.sectors.push_back(std::move(s));
+    }
+    image.tracks.push_back(std::move(track));
+  }
+  image.original.assign(bytes.begin(), bytes.end());
+  return image;
+}
+
+// The original file walked record by record: a record not written is copied
+// as it stands; a written one keeps its type, a compressed record staying
+// compressed while its data is one byte repeated.
+std::vector<uint8_t> EncodeImd(const DiskImage& image) {
+  if (image.original.empty()) return Fresh(image);
+  const std::vector<uint8_t>& in = image.original;
+  Parsed p = Parse(in);
+  std::map<size_t, const ImageSector*> written;
+  for (const auto& t : image.tracks)
+    for (const auto& s : t.sectors)
+      if (s.written) written[s.fileOffset - 1] = &s;
+  if (written.empty()) return in;
+  std::vector<uint8_t> out(in.begin(), in.begin() + p.headerEnd);
+  for (const Track& t : p.tracks) {
+    out.insert(out.end(), in.begin() + t.offset, in.begin() + t.recordsOffset);
+    for (const Record& rec : t.records) {
+      auto w = written.find(rec.offset);
+      if (w == written.end()) {
+        out.insert(out.end(), in.begin() + rec.offset, in.begin() + rec.offset + RecordSize(t, rec.type));
+        continue;
+      }
+      if (w->second->data.size() != t.SectorSize())
+        Broken(TrackName(t) + ": a sector written with " + std::to_string(w->second->data.size()) +
+               " bytes on a track of " + std::to_string(t.SectorSize()) + "-byte sectors");
+      PutRecord(out, *w->second, DeletedMark(rec.type), DataError(rec.type), Compressed(rec.type));
+    }
+  }
+  return out;
+}
+
+}  // namespace rovak
