@@ -1,0 +1,214 @@
+#include "screens/format_form.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "driver/program.h"
+#include "driver/run_state.h"
+#include "host/encoding.h"
+#include "support/scripted_console.h"
+
+namespace rovak {
+namespace {
+
+constexpr char CR = 0x0D, ESC = 0x1B, UP = 0x0B, DOWN = 0x0A, BS = 0x08;
+
+// Notes where the cursor stands at each key read; running out of keys is a
+// test failure, not an ESC, so that a form that never ends cannot hang the test.
+class TracingConsole : public test::ScriptedConsole {
+ public:
+  using ScriptedConsole::ScriptedConsole;
+  uint8_t ReadKey() override {
+    if (keysLeft() == 0) throw std::runtime_error("out of keys");
+    at.emplace_back(screen().row(), screen().column());
+    return ScriptedConsole::ReadKey();
+  }
+  std::vector<std::pair<int, int>> at;
+};
+
+struct Bench {
+  explicit Bench(std::string keys) : console(std::move(keys)) {
+    FormatSettings& f = run.formatSettings;
+    f.paperSize = 1, f.paperOrientation = 1, f.writingDirection = 1;
+    f.topMargin = 5, f.leftMargin = 8, f.charsPerLine = 40, f.linesPerPage = 30;
+    std::string title = Sjis("変換ＭＥＭＯ．ＴＸＴ０９２４０５　　　　");
+    std::copy(title.begin(), title.end(), f.title);
+    run.inputFileNameSjis = "A:\\DIR\\MEMO.TXT";
+  }
+  TracingConsole console;
+  FixedClock clock = ClockAt(2000, 1, 1);
+  Run run{console, clock};
+  const test::Screen& screen() const { return console.screen(); }
+  std::string Row(int r) const { return screen().Row(r); }
+};
+
+std::string At(int column, const char* utf8) { return std::string(column - 1, ' ') + Sjis(utf8); }
+
+TEST(FormatForm, ANewDocumentStartsWithItsDefaultsAndTheA4Maxima) {
+  Bench b({CR});
+  EXPECT_EQ(RunFormatForm(b.run), 0);
+  EXPECT_EQ(b.Row(2), At(24, "【　書　　式　　設　　定　】"));
+  EXPECT_EQ(b.Row(4), At(21, "ＯＫ？    ( 決定:ﾘﾀｰﾝｷｰ  取消:ESC )"));
+  EXPECT_EQ(b.Row(6), At(8, "用紙サイズ： 1 (1:A4   2:B4   3:B5)     /Pn"));
+  EXPECT_EQ(b.Row(7), At(8, "用紙方向　： 1 (1:縦方向　2:横方向)     /Dn"));
+  EXPECT_EQ(b.Row(8), At(8, "縦書／横書： 1 (1:横書　  2:縦書)       /Tn"));
+  EXPECT_EQ(b.Row(9), "");
+  EXPECT_EQ(b.Row(10), At(8, "上余白　　：   5 字   (最大  10 字まで) /Unn"));
+  EXPECT_EQ(b.Row(11), At(8, "左余白　　：   8 字   (最大  12 字まで) /Lnn"));
+  EXPECT_EQ(b.Row(12), At(8, "字数／行　：  40 字   (最大  44 字まで) /Jnn"));
+  EXPECT_EQ(b.Row(13), At(8, "行数／頁　：  30 行   (最大  30 行まで) /Gnn"));
+  EXPECT_EQ(b.Row(15), At(7, "タイトル　： 変換ＭＥＭＯ．ＴＸＴ０９２４０５　　　　"));
+  EXPECT_EQ(b.Row(16), At(7, "MS-DOSﾌｧｲﾙ： A:\\DIR\\MEMO.TXT"));
+  EXPECT_EQ(b.console.at, (std::vector<std::pair<int, int>>{{4, 28}}));
+  EXPECT_EQ(b.screen().bells(), 0);
+  EXPECT_FALSE(b.screen().cursorHidden());
+  EXPECT_EQ(b.run.formatLimits.maxCharsPerLine, 52);
+  EXPECT_EQ(b.run.formatLimits.maxLinesPerPage, 35);
+}
+
+TEST(FormatForm, LeavingThePaperOrOrientationLineRedrawsTheMaxima) {
+  // B4: 63 - 8 and 42 - 5.
+  Bench b4({DOWN, '2', UP, CR});
+  EXPECT_EQ(RunFormatForm(b4.run), 0);
+  EXPECT_EQ(b4.run.formatSettings.paperSize, 2);
+  EXPECT_EQ(b4.screen().Text(6, 21, 1), "2");
+  EXPECT_EQ(b4.screen().Text(10, 37, 2), "10");
+  EXPECT_EQ(b4.screen().Text(11, 37, 2), "12");
+  EXPECT_EQ(b4.screen().Text(12, 37, 2), "55");
+  EXPECT_EQ(b4.screen().Text(13, 37, 2), "37");
+
+  // A4 landscape: 74 - 8 and 24 - 5; 30 lines no longer fit, CR goes to line 8.
+  Bench a4l({DOWN, DOWN, '2', UP, UP, CR, '1', '9', CR, CR});
+  EXPECT_EQ(RunFormatForm(a4l.run), 0);
+  EXPECT_EQ(a4l.screen().Text(12, 37, 2), "66");
+  EXPECT_EQ(a4l.screen().Text(13, 37, 2), "19");
+  EXPECT_EQ(a4l.screen().bells(), 2);
+  EXPECT_EQ(a4l.console.at[6], std::make_pair(13, 23));  // on lines per page after the refusal
+  EXPECT_EQ(a4l.run.formatSettings.linesPerPage, 19);
+  EXPECT_EQ(a4l.screen().Text(11, 37, 2), "12");
+
+  // A margin changed on line 6 shows in the maxima only once a choice line is left.
+  Bench m({DOWN, DOWN, DOWN, DOWN, DOWN, '2', CR, UP, UP, UP, UP, UP, UP, CR});
+  EXPECT_EQ(RunFormatForm(m.run), 0);
+  EXPECT_EQ(m.screen().Text(12, 37, 2), "50");
+}
+
+TEST(FormatForm, SumsThatFitAndSumsThatDoNot) {
+  struct Case {
+    int16_t paper, orientation, direction, top, left, chars, lines;
+    int line;
+  } cases[] = {
+      {1, 1, 1, 5, 8, 44, 30, 0},  // A4 portrait: 44 + 8 = 52 fits
+      {1, 1, 1, 5, 8, 45, 30, 7},
+      {3, 2, 1, 5, 8, 40, 16, 0},  // B5 landscape: 16 + 5 = 21 fits
+      {3, 2, 1, 5, 8, 40, 17, 8},
+      {3, 2, 1, 5, 8, 60, 17, 7},  // both too large: characters first
+      {2, 2, 2, 0, 0, 90, 30, 0},
+      {1, 1, 1, 5, 8, 0, 30, 7},   // no characters on a line
+      {1, 1, 1, 5, 8, 40, 0, 8},   // no lines on a page
+      {1, 1, 1, 5, 8, -4, 30, 7},
+      {1, 1, 1, 5, -1, 40, 30, 6},  // negative margins, from the command line
+      {1, 1, 1, -1, 8, 40, 30, 5},
+      {4, 1, 1, 5, 8, 40, 30, 2},  // values the form does not offer
+      {0, 1, 1, 5, 8, 40, 30, 2},
+      {1, 3, 1, 5, 8, 40, 30, 3},
+      {1, 1, 0, 5, 8, 40, 30, 4},
+  };
+  for (const Case& c : cases) {
+    Bench b("");
+    FormatSettings& f = b.run.formatSettings;
+    f.paperSize = c.paper, f.paperOrientation = c.orientation, f.writingDirection = c.direction;
+    f.topMargin = c.top, f.leftMargin = c.left, f.charsPerLine = c.chars, f.linesPerPage = c.lines;
+    b.run.formatLimits.maxCharsPerLine = 52;  // an unknown paper keeps the maxima it had
+    b.run.formatLimits.maxLinesPerPage = 35;
+    SetPaperLimits(b.run);
+    EXPECT_EQ(CheckFormatSums(b.run), c.line) << c.paper << "/" << c.orientation << " " << c.chars << " " << c.lines;
+  }
+}
+
+TEST(FormatForm, B5LandscapeRefuses17LinesAndTakes16) {
+  Bench b({CR, '1', '6', DOWN, CR});
+  b.run.formatSettings.paperSize = 3;
+  b.run.formatSettings.paperOrientation = 2;
+  b.run.formatSettings.linesPerPage = 17;
+  EXPECT_EQ(RunFormatForm(b.run), 0);
+  EXPECT_EQ(b.screen().bells(), 2);
+  EXPECT_EQ(b.console.at, (std::vector<std::pair<int, int>>{{4, 28}, {13, 23}, {13, 23}, {13, 23}, {4, 28}}));
+  EXPECT_EQ(b.run.formatSettings.linesPerPage, 16);
+  EXPECT_EQ(b.screen().Text(13, 37, 2), "16");  // 21 - 5
+}
+
+TEST(FormatForm, LineMovesAndEscapeInsideAField) {
+  Bench b({UP, DOWN, UP, DOWN, CR, DOWN, CR, DOWN, '3', ESC, CR, DOWN, DOWN, 'x', DOWN, '4', UP, CR});
+  EXPECT_EQ(RunFormatForm(b.run), 0);
+  const std::vector<std::pair<int, int>> expected = {
+      {4, 28},   // UP on line 1 rings twice
+      {4, 28},   // DOWN
+      {6, 21},   // UP from line 2 back to line 1
+      {4, 28},   // DOWN
+      {6, 21},   // CR
+      {7, 21},   // DOWN
+      {8, 21},   // CR
+      {10, 23},  // DOWN
+      {11, 23},  // '3'
+      {11, 23},  // ESC: the same field again, its value unchanged
+      {11, 23},  // CR
+      {12, 23},  // DOWN
+      {13, 23},  // DOWN from line 8 leads to line 1
+      {4, 28},   // 'x' rings twice
+      {4, 28},   // DOWN
+      {6, 21},   // '4' is no paper: one bell, the value stays
+      {6, 21},   // UP
+      {4, 28},   // CR
+  };
+  EXPECT_EQ(b.console.at, expected);
+  EXPECT_EQ(b.screen().bells(), 5);
+  EXPECT_EQ(b.run.formatSettings.leftMargin, 8);
+  EXPECT_EQ(b.screen().Text(11, 22, 2), " 8");
+  EXPECT_EQ(b.run.formatSettings.paperSize, 1);
+  EXPECT_EQ(b.screen().Text(6, 21, 1), "1");
+}
+
+TEST(FormatForm, EscapeOnTheFirstLineEndsTheProgram) {
+  Bench b({DOWN, '3', UP, ESC});
+  try {
+    RunFormatForm(b.run);
+    FAIL() << "the form returned";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, kExitFailed);
+  }
+  EXPECT_EQ(b.Row(22), Sjis("中断しました。・・・・・"));
+  EXPECT_EQ(b.run.formatSettings.paperSize, 3);
+}
+
+TEST(FormatForm, AFormatTheFormDoesNotOfferIsSentToItsLine) {
+  // /P7 and /L-2 from the command line: the paper first, then the margin.
+  Bench b({CR, '3', DOWN, UP, UP, CR, BS, BS, '4', UP, UP, UP, UP, UP, CR});
+  b.run.formatSettings.paperSize = 7;
+  b.run.formatSettings.leftMargin = -2;
+  b.run.formatSettings.linesPerPage = 25;
+  b.run.formatLimits = FormatLimits{};
+  EXPECT_EQ(RunFormatForm(b.run), 0);
+  EXPECT_EQ(b.console.at[1], std::make_pair(6, 21));
+  EXPECT_EQ(b.console.at[6], std::make_pair(11, 23));
+  EXPECT_EQ(b.run.formatSettings.paperSize, 3);
+  EXPECT_EQ(b.run.formatSettings.leftMargin, 4);
+  EXPECT_EQ(b.screen().bells(), 4);
+  EXPECT_EQ(b.screen().Text(12, 37, 2), "40");  // 44 - 4 once a choice line is left
+}
+
+TEST(FormatForm, TheFileNameKeepsToItsRow) {
+  Bench b({CR});
+  b.run.inputFileNameSjis = std::string(60, 'd') + Sjis("日本語のファイル名.txt");
+  b.run.formatSettings.title[0] = '\x1b';  // a crafted title cannot reach the terminal as a sequence
+  EXPECT_EQ(RunFormatForm(b.run), 0);
+  EXPECT_EQ(b.Row(16).size(), 79u);  // a double-byte character that would cross column 80 is left out
+  EXPECT_EQ(b.Row(17), "");
+  EXPECT_EQ(b.screen().Text(15, 20, 1), "?");
+}
+
+}  // namespace
+}  // namespace rovak
