@@ -1,12 +1,142 @@
-// Placeholder until this step is built: the drive prompt only.
+// The drive prompt, the document list and the overwrite confirmation, and the
+// starting format of the document chosen.
 #include "screens/selection.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/codes.h"
+#include "docdisk/cylinders.h"
+#include "docdisk/layout.h"
+#include "docdisk/volume_index.h"
+#include "driver/console.h"
 #include "driver/program.h"
 #include "driver/run_state.h"
+#include "floppy/sector_io.h"
 #include "host/encoding.h"
+#include "screens/editors.h"
 
 namespace rovak {
-int16_t ChooseDriveAndDocument(Run& run) {
+
+namespace {
+
+constexpr int kPageRows = 20;
+constexpr int kPromptRow = 23;
+constexpr int kNumberColumn = 61;
+constexpr int kNumberWidth = 2;
+constexpr size_t kBaseNameCharacters = 12;
+constexpr size_t kTitleBytes = 40;
+
+// The full-width forms of the ASCII symbols; letters and digits are computed.
+struct WideSymbol {
+  char ascii;
+  uint16_t sjis;
+};
+constexpr WideSymbol kWideSymbols[] = {
+    {' ', 0x8140}, {'!', 0x8149}, {'"', 0x8168}, {'#', 0x8194}, {'$', 0x8190}, {'%', 0x8193}, {'&', 0x8195},
+    {'\'', 0x8166}, {'(', 0x8169}, {')', 0x816A}, {'*', 0x8196}, {'+', 0x817B}, {',', 0x8143}, {'-', 0x817C},
+    {'.', 0x8144}, {'/', 0x815E}, {':', 0x8146}, {';', 0x8147}, {'<', 0x8183}, {'=', 0x8181}, {'>', 0x8184},
+    {'?', 0x8148}, {'@', 0x8197}, {'[', 0x816D}, {'\\', 0x818F}, {']', 0x816E}, {'^', 0x814F}, {'_', 0x8151},
+    {'`', 0x8165}, {'{', 0x816F}, {'|', 0x8162}, {'}', 0x8170}, {'~', 0x8150},
+};
+
+// Half-width katakana 0xA1 to 0xDF, each as its full-width character (voicing
+// marks stay marks of their own, so every byte is one character of the title).
+constexpr std::string_view kWideKatakana =
+    "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホ"
+    "マミムメモヤユヨラリルレロワン゛゜";
+constexpr uint8_t kFirstHalfKatakana = 0xA1, kLastHalfKatakana = 0xDF;
+
+uint16_t WideAscii(uint8_t c) {
+  if (c >= '0' && c <= '9') return static_cast<uint16_t>(0x824F + (c - '0'));
+  if (c >= 'A' && c <= 'Z') return static_cast<uint16_t>(0x8260 + (c - 'A'));
+  if (c >= 'a' && c <= 'z') return static_cast<uint16_t>(0x8281 + (c - 'a'));
+  for (const WideSymbol& s : kWideSymbols)
+    if (static_cast<uint8_t>(s.ascii) == c) return s.sjis;
+  return 0;
+}
+
+void AppendPair(std::string& out, uint16_t sjis) {
+  out += static_cast<char>(sjis >> 8);
+  out += static_cast<char>(sjis & 0xFF);
+}
+
+// The length in bytes of the character that starts at `at`.
+size_t CharacterLength(std::string_view s, size_t at) {
+  const auto b = static_cast<uint8_t>(s[at]);
+  return IsSjisLead(b) && at + 1 < s.size() && IsSjisTrail(static_cast<uint8_t>(s[at + 1])) ? 2 : 1;
+}
+
+// The part after the last colon or backslash, of that its last 12 characters.
+std::string BaseName(std::string_view name) {
+  std::vector<size_t> starts;  // where each character of the base name begins
+  for (size_t i = 0; i < name.size(); i += CharacterLength(name, i)) {
+    if (name[i] == ':' || name[i] == '\\')
+      starts.clear();
+    else
+      starts.push_back(i);
+  }
+  if (starts.empty()) return {};
+  return std::string(name.substr(starts[starts.size() - std::min(starts.size(), kBaseNameCharacters)]));
+}
+
+// A row's text as printf's "%W.Ws" gives it, made safe to print.
+std::string Cell(const char* text) { return DataText(std::string_view(text, ::strnlen(text, 64))); }
+
+template <size_t N, size_t M>
+void CopyText(char (&to)[N], const char (&from)[M]) {
+  static_assert(N == M);
+  std::memcpy(to, from, N - 1);
+  to[N - 1] = 0;
+}
+
+bool FieldIs(const uint8_t* sjis, int offset, const char* utf8) {
+  const std::string t = Sjis(utf8);
+  return std::memcmp(sjis + offset, t.data(), t.size()) == 0;
+}
+
+// Reads the old record into IndexSectorImage and takes its format and its cylinders.
+void TakeExistingDocument(Run& run) {
+  namespace e = lw::entry;
+  DriveState& d = run.drive;
+  d.cylinder = lw::kSystemCylinder;
+  d.view = run.indexSectorImage.data();
+  ReadSector(run, 0);
+  DiskToView(d, 0, kRecordSize);
+  uint8_t* sjis = run.TextBuffer();
+  std::memset(sjis, 0, kRecordSize);  // what is not document text reads as nothing, not as an earlier record
+  DocCodeToSjis(d, 0, sjis);
+  d.view = d.workBlock.data();
+
+  FormatSettings& f = run.formatSettings;
+  f.paperSize = FieldIs(sjis, e::kPaper, "Ｂ４") ? 2 : FieldIs(sjis, e::kPaper, "Ｂ５") ? 3 : 1;
+  f.paperOrientation = FieldIs(sjis, e::kOrientation, "縦") ? 1 : 2;
+  f.writingDirection = FieldIs(sjis, e::kWritingDirection, "横書") ? 1 : 2;
+  f.charsPerLine = ParseWideDigits(sjis + e::kCharsPerLine, 6);
+  f.linesPerPage = ParseWideDigits(sjis + e::kLinesPerPage, 4);
+  f.topMargin = ParseWideDigits(sjis + e::kTopMargin, 4);
+  f.leftMargin = ParseWideDigits(sjis + e::kLeftMargin, 4);
+
+  // Only cylinders a document may hold, each once: a crafted record must not
+  // bring the system cylinder, cylinders 75 and 76 or one cylinder twice.
+  const Record& r = run.indexSectorImage;
+  uint16_t n = 0;
+  const int start = lw::Kind(run.chosen.kind).cylinderList;
+  for (int at = start; at < kRecordSize && at < start + e::kMaxOwnedCylinders && r[at] != 0; ++at) {
+    const uint16_t c = r[at];
+    const auto taken = run.cylinderList.entry.begin();
+    if (lw::IsDocumentCylinder(c) && std::find(taken, taken + n, c) == taken + n)
+      run.cylinderList.entry[n++] = c;
+  }
+  run.cylinderList.entry[n] = 0;
+  run.ownedCylinderCount = n;
+}
+
+void AskForDrive(Run& run) {
   BuildDriveList(run);
   MoveTo(run, 2, 1);
   Print(run, Sjis("LANWORDのFD ( "));
@@ -21,17 +151,173 @@ int16_t ChooseDriveAndDocument(Run& run) {
     if (k == key::kEscape) AbortProgram(run);
     if (ChooseDrive(run, k)) {
       PrintF(run, "%c", k);
-      break;
+      return;
     }
   }
-  return 0;
 }
-int16_t SelectDocument(Run&) { return 0; }
-int16_t PickDocumentNumber(Run&) { return 0; }
-void ShowDocumentPage(Run&, int, int) {}
-void SetNewDocumentDefaults(Run&) {}
-void MakeNewDocumentTitle(Run&) {}
-void ToFullWidth(std::string&) {}
-void TitleTimeStamp(const Run&, char* b) { b[0] = 0; }
-int16_t ParseWideDigits(const uint8_t*, int) { return 0; }
+
+void ConfirmOverwrite(Run& run) {
+  MoveTo(run, 3, 1);
+  PrintF(run, "%10.10s  %40.40s  %6.6s  %4.4s\n", Cell(run.chosen.documentId).c_str(),
+         Cell(run.formatSettings.title).c_str(), Cell(run.chosen.paperText).c_str(), Cell(run.chosen.kindText).c_str());
+  PrintF(run, "\x1b[3%dm", 3);
+  MoveTo(run, 5, 1);
+  Print(run, Sjis("既存文書の、用紙サイズ、１行字数、行数以外の書式・修飾は失われます。"));
+  MoveTo(run, 7, 1);
+  Print(run, Sjis("標準文書として上書きして、よろしいですか？ ( Y / N ) "));
+  Print(run, "\x1b[m");
+  if (AskYesNo(run) != 1) AbortProgram(run);
+}
+
+}  // namespace
+
+int16_t ChooseDriveAndDocument(Run& run) {
+  AskForDrive(run);
+  ReadVolumeInfo(run);
+  LoadCylinderMap(run, 0);
+  ReadIndex(run);
+  const int16_t n = SelectDocument(run);
+  Print(run, "\x1b[2J");
+  DrawTitleLines(run);
+  if (run.newDocument == 0) ConfirmOverwrite(run);
+  return n;
+}
+
+int16_t SelectDocument(Run& run) {
+  const int16_t n = PickDocumentNumber(run);
+  if (run.newDocument) {
+    SetNewDocumentDefaults(run);
+    MakeNewDocumentTitle(run);
+  } else {
+    TakeExistingDocument(run);
+  }
+  ApplyFormatOptions(run);
+  return n;
+}
+
+int16_t PickDocumentNumber(Run& run) {
+  const int count = std::min(run.documentList.count, kDocumentRows - 1);
+  ShowDocumentPage(run, 0, count);
+  MoveTo(run, kPromptRow, 1);
+  Print(run, Sjis("番号で選択してください。( ↑↓:画面移動 ) ＞　"));
+  int page = 0;
+  for (;;) {
+    const int k = ReadListNumber(run, kPromptRow, kNumberColumn, kNumberWidth);
+    if (k == EscapePressed) {
+      Print(run, Sjis("終わります"));
+      AbortProgram(run);
+    }
+    if (k >= 0 && k <= count) {
+      const DocumentRow& row = run.documentList.row[k];
+      run.newDocument = k == 0 ? 1 : 0;
+      CopyText(run.chosen.documentId, row.documentId);
+      CopyText(run.chosen.paperText, row.paperText);
+      CopyText(run.chosen.kindText, row.kindText);
+      run.chosen.kind = row.kind;
+      CopyText(run.formatSettings.title, row.title);
+      run.drive.cylinder = lw::kSystemCylinder;
+      run.drive.head = row.head;
+      run.drive.sector = row.sector;
+      return row.indexNumber;
+    }
+    if (k == UpPressed) {
+      if (page == 0) {
+        Bell(run, 2);
+      } else {
+        --page;
+        ShowDocumentPage(run, page * kPageRows, count);
+      }
+    } else if (k == DownPressed) {
+      if ((page + 1) * kPageRows > count) {
+        Bell(run, 2);
+      } else {
+        ++page;
+        ShowDocumentPage(run, page * kPageRows, count);
+      }
+    }
+    Bell(run, 2);
+  }
+}
+
+void ShowDocumentPage(Run& run, int first, int count) {
+  Print(run, "\x1b[>5h");
+  MoveTo(run, 2, 1);
+  for (int r = first; r < first + kPageRows; ++r) {
+    if (r <= count && r < kDocumentRows) {
+      const DocumentRow& row = run.documentList.row[r];
+      PrintF(run, "%2d: %10.10s  %40.40s  %6.6s  %4.4s\n", r, Cell(row.documentId).c_str(), Cell(row.title).c_str(),
+             Cell(row.paperText).c_str(), Cell(row.kindText).c_str());
+    } else {
+      Print(run, std::string(76, ' ') + "\n");
+    }
+  }
+  Print(run, "\x1b[>5l");
+}
+
+void SetNewDocumentDefaults(Run& run) {
+  FormatSettings& f = run.formatSettings;
+  f.paperSize = 1;
+  f.paperOrientation = 1;
+  f.writingDirection = 1;
+  f.topMargin = 5;
+  f.leftMargin = 8;
+  f.charsPerLine = 40;
+  f.linesPerPage = 30;
+}
+
+void MakeNewDocumentTitle(Run& run) {
+  std::string title = Sjis("変換");
+  std::string base = BaseName(run.inputFileNameSjis);
+  ToFullWidth(base);
+  title += base;
+  char stamp[7];
+  TitleTimeStamp(run, stamp);
+  std::string wideStamp = stamp;
+  ToFullWidth(wideStamp);
+  title += wideStamp;
+  const std::string blank = Sjis("　");
+  while (title.size() < kTitleBytes) title += blank;
+  title.resize(kTitleBytes);  // never more: the base name has at most 12 characters
+  std::memcpy(run.formatSettings.title, title.data(), kTitleBytes);
+  run.formatSettings.title[kTitleBytes] = 0;
+}
+
+void ToFullWidth(std::string& text) {
+  static const std::string katakana = Sjis(kWideKatakana);
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    const size_t length = CharacterLength(text, i);
+    if (length == 2) {
+      out.append(text, i, 2);
+    } else if (b >= 0x20 && b <= 0x7E) {
+      AppendPair(out, WideAscii(b));
+    } else if (b >= kFirstHalfKatakana && b <= kLastHalfKatakana) {
+      out.append(katakana, 2 * static_cast<size_t>(b - kFirstHalfKatakana), 2);
+    }
+    i += length;
+  }
+  text = out;
+}
+
+void TitleTimeStamp(const Run& run, char* buffer) {
+  const std::tm now = run.clock.Now();
+  // The hour counts from 1 (01 to 24).
+  auto two = [](int v) { return static_cast<unsigned>(v) % 100u; };
+  std::snprintf(buffer, 7, "%02u%02u%02u", two(now.tm_mday), two(now.tm_hour + 1), two(now.tm_min));
+}
+
+int16_t ParseWideDigits(const uint8_t* text, int length) {
+  std::string digits;
+  for (int i = 0; i + 1 < length; i += 2) digits += static_cast<char>(SjisToJis(text[i], text[i + 1]) & 0xFF);
+  // The standard string-to-integer reading.
+  const char* s = digits.c_str();
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  const bool negative = *s == '-';
+  if (*s == '+' || *s == '-') ++s;
+  long v = 0;
+  for (; *s >= '0' && *s <= '9'; ++s) v = std::min(v * 10 + (*s - '0'), 100000L);
+  return static_cast<int16_t>(std::clamp(negative ? -v : v, -32768L, 32767L));
+}
+
 }  // namespace rovak

@@ -2,32 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "driver/program.h"
 #include "driver/run_state.h"
 #include "host/encoding.h"
-#include "support/scripted_console.h"
+#include "screens/key_trace.h"
 
 namespace rovak {
 namespace {
 
 constexpr char CR = 0x0D, ESC = 0x1B, UP = 0x0B, DOWN = 0x0A, BS = 0x08;
 
-// Notes where the cursor stands at each key read; running out of keys is a
-// test failure, not an ESC, so that a form that never ends cannot hang the test.
-class TracingConsole : public test::ScriptedConsole {
- public:
-  using ScriptedConsole::ScriptedConsole;
-  uint8_t ReadKey() override {
-    if (keysLeft() == 0) throw std::runtime_error("out of keys");
-    at.emplace_back(screen().row(), screen().column());
-    return ScriptedConsole::ReadKey();
-  }
-  std::vector<std::pair<int, int>> at;
-};
+using TracingConsole = test::KeyTrace;
 
 struct Bench {
   explicit Bench(std::string keys) : console(std::move(keys)) {
