@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "convert/codes.h"
 #include "driver/console.h"
 #include "driver/program.h"
 #include "driver/run_state.h"
@@ -70,8 +71,7 @@ std::string FitToRow(const std::string& sjis, int column) {
   const size_t room = static_cast<size_t>(kScreenColumns - column + 1);
   size_t n = 0;
   while (n < sjis.size()) {
-    const auto b = static_cast<uint8_t>(sjis[n]);
-    const size_t width = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && n + 1 < sjis.size() ? 2 : 1;
+    const size_t width = IsSjisLead(static_cast<uint8_t>(sjis[n])) && n + 1 < sjis.size() ? 2 : 1;
     if (n + width > room) break;
     n += width;
   }

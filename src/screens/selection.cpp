@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -310,14 +311,8 @@ void TitleTimeStamp(const Run& run, char* buffer) {
 int16_t ParseWideDigits(const uint8_t* text, int length) {
   std::string digits;
   for (int i = 0; i + 1 < length; i += 2) digits += static_cast<char>(SjisToJis(text[i], text[i + 1]) & 0xFF);
-  // The standard string-to-integer reading.
-  const char* s = digits.c_str();
-  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-  const bool negative = *s == '-';
-  if (*s == '+' || *s == '-') ++s;
-  long v = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) v = std::min(v * 10 + (*s - '0'), 100000L);
-  return static_cast<int16_t>(std::clamp(negative ? -v : v, -32768L, 32767L));
+  // The standard string-to-integer reading, held to the 16-bit range.
+  return static_cast<int16_t>(std::clamp(std::strtol(digits.c_str(), nullptr, 10), -32768L, 32767L));
 }
 
 }  // namespace rovak
