@@ -1,8 +1,115 @@
-// Placeholder until this step is built.
 #include "docdisk/index_record.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "convert/codes.h"
+#include "docdisk/layout.h"
+#include "docdisk/record_io.h"
 #include "driver/run_state.h"
+#include "host/encoding.h"
+
 namespace rovak {
-void WriteIndexRecord(Run&, int16_t) {}
-void MakeDateText(const Run&, char* b) { b[0] = 0; }
-uint8_t* ToWideDigits(uint8_t* d, int16_t, int) { return d; }
+
+namespace {
+constexpr int kHeiseiBase = 1988;  // Heisei 1 is 1989
+
+// Stores a program text converted to document code.
+void PutDocText(uint8_t* at, const char* utf8) {
+  std::string s = Sjis(utf8);
+  SjisToDocCode(reinterpret_cast<uint8_t*>(s.data()), static_cast<int>(s.size()));
+  std::memcpy(at, s.data(), s.size());
+}
+
+void PutBytes(uint8_t* at, const char* ascii) { std::memcpy(at, ascii, std::strlen(ascii)); }
+
+// The first `bytes` bytes of the value in full-width digits.
+void PutWideDigits(uint8_t* at, int16_t value, int minDigits, int bytes) {
+  uint8_t digits[16];
+  ToWideDigits(digits, value, minDigits);
+  std::memcpy(at, digits, bytes);
+}
+}  // namespace
+
+void MakeDateText(const Run& run, char* buffer) {
+  std::tm t = run.clock.Now();
+  // Two digits of the Heisei year whatever the year, so the field keeps its six bytes.
+  unsigned year = static_cast<unsigned>((t.tm_year + 1900 - kHeiseiBase) % 100 + 100) % 100;
+  unsigned month = static_cast<unsigned>(t.tm_mon + 1) % 100, day = static_cast<unsigned>(t.tm_mday) % 100;
+  std::snprintf(buffer, 7, "%02u%02u%02u", year, month, day);
+}
+
+uint8_t* ToWideDigits(uint8_t* destination, int16_t value, int minDigits) {
+  char digits[8];
+  int d = std::snprintf(digits, sizeof digits, "%d", std::max<int>(value, 0));
+  uint8_t* out = destination;
+  for (int i = d; i < minDigits; ++i) *out++ = lw::kWideDigitLead, *out++ = '0';
+  for (int i = 0; i < d; ++i) *out++ = lw::kWideDigitLead, *out++ = static_cast<uint8_t>(digits[i]);
+  *out = 0;
+  return destination;
+}
+
+void WriteIndexRecord(Run& run, int16_t n) {
+  namespace e = lw::entry;
+  const FormatSettings& f = run.formatSettings;
+  uint8_t* r = run.indexSectorImage.data();
+  char date[8];
+  MakeDateText(run, date);
+
+  r[e::kIndexNumber] = static_cast<uint8_t>(n);
+  // The title is 40 bytes of double-byte text; a shorter one is filled with full-width blanks.
+  uint8_t title[e::kTitleSize];
+  for (int i = 0; i < e::kTitleSize; i += 2) title[i] = 0x81, title[i + 1] = 0x40;
+  std::memcpy(title, f.title, strnlen(f.title, e::kTitleSize));
+  SjisToDocCode(title, e::kTitleSize);
+  std::memcpy(r + e::kTitle, title, e::kTitleSize);
+
+  PutBytes(r + e::kBlank2A, "  ");
+  r[e::kConst2C] = 0x31;
+  std::memcpy(r + e::kWideBlank2D, lw::kWideBlank, 2);
+  PutBytes(r + e::kFreeMark, "     ");  // 0x2F to 0x33: both free-format marks blank
+  PutDocText(r + e::kConst34, "０１");
+  const char* paper = f.paperSize == 1 ? "Ａ４Ａ４" : f.paperSize == 3 ? "Ｂ５Ｂ５" : "Ｂ４Ｂ４";
+  PutDocText(r + e::kPaper, paper);
+  // An orientation or direction other than 1 and 2 is stored as the form it reads back as.
+  PutDocText(r + e::kOrientation, f.paperOrientation == 1 ? "縦" : "横");
+  std::memcpy(r + e::kWideBlank42, lw::kWideBlank, 2);
+  PutWideDigits(r + e::kPageCount, run.conversion.pageCount, 3, 6);
+  PutBytes(r + e::kConst4A, "003");
+  r[e::kConst4A + 3] = 0;
+  std::memcpy(r + e::kDate, date, e::kDateSize);
+  std::memcpy(r + e::kDateAgain, date, e::kDateSize);
+  PutBytes(r + e::kZeros5A, "0000000000");
+
+  const uint8_t* name = run.volumeRecord.data() + lw::volume::kName;
+  size_t nameLength = strnlen(reinterpret_cast<const char*>(name), lw::volume::kNameSize);
+  std::memset(r + e::kDocumentId, 0, lw::volume::kNameSize);
+  std::memcpy(r + e::kDocumentId, name, nameLength);
+  PutBytes(r + e::kIdZeros, "0000");
+  char number[8];
+  std::snprintf(number, sizeof number, "%02d", n % 100);
+  std::memcpy(r + e::kIdNumber, number, 2);
+
+  PutDocText(r + e::kWideBlanks6E, "　　　　");
+  PutWideDigits(r + e::kCharsPerLine, f.charsPerLine, 3, 6);
+  PutDocText(r + e::kWritingDirection, f.writingDirection == 1 ? "横書" : "縦書");
+  PutDocText(r + e::kOne80, "１");
+  PutDocText(r + e::kOne82, "１");
+  PutWideDigits(r + e::kLinesPerPage, f.linesPerPage, 2, 4);
+  r[e::kZeros88] = r[e::kZeros88 + 1] = 0;
+  PutDocText(r + e::kOne8A, "１");
+  PutDocText(r + e::kZeros8C, "００");
+  PutDocText(r + e::kBlanks90, "　　");
+  PutWideDigits(r + e::kLeftMargin, f.leftMargin, 2, 4);
+  PutWideDigits(r + e::kTopMargin, f.topMargin, 2, 4);
+  r[e::kConst9C] = 1;
+  std::fill(r + e::kConst9C + 1, r + e::kCylinderList, 0);  // up to 0xDF, the title unit
+  r[e::kConstA0] = 0x80;
+  r[e::kConstB0] = 1;
+
+  WriteRecord(run, lw::kSystemCylinder, lw::IndexSlotPlace(n), r, kRecordSize);
+}
+
 }  // namespace rovak

@@ -181,7 +181,6 @@ static_assert(directory::EntryOffset(kLastUnit) + 4 == kDirectoryUnitSize);
 
 // I unit: 1024 bytes, the header and 509 full-width blanks.
 namespace iunit {
-constexpr int kFirstSector = 5;  // unit position 2 of the first cylinder, head 0
 constexpr int kLength = kUnitSize - unit::kData;  // 1018
 }  // namespace iunit
 

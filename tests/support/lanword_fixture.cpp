@@ -277,6 +277,19 @@ DiskImage LanwordImage(const FixtureDisk& disk) {
   return image;
 }
 
+DiskRun::DiskRun(DiskImage image, std::string keys) : console(std::move(keys)), device(std::move(image)) {
+  run.units[0] = &device;
+  run.drive.driveUnit = 0;
+  run.textBuffer = std::make_unique<uint8_t[]>(kTextBufferSize);
+  SetText("");
+}
+
+void DiskRun::SetText(const std::string& sjis) {
+  if (sjis.size() >= kTextBufferSize) throw std::logic_error("text too long for TextBuffer");
+  std::copy(sjis.begin(), sjis.end(), run.TextBuffer());
+  run.TextBuffer()[sjis.size()] = EndOfTextMark;
+}
+
 std::string WriteRawImage(const TempDir& dir, const std::string& name, const DiskImage& image) {
   return dir.Write(name, EncodeRaw(image));
 }

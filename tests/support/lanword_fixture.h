@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "docdisk/records.h"
+#include "driver/run_state.h"
 #include "host/image/disk_image.h"
+#include "host/image/image_device.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
 
 namespace rovak::test {
@@ -50,6 +53,18 @@ struct FixtureDisk {
 // record, map bytes 0x98 to 0xFF, sectors 3 and 4, the bytes of free slots)
 // and every sector outside the documents holds a pattern of its address.
 DiskImage LanwordImage(const FixtureDisk& disk = {});
+
+// A run with `image` in drive B (unit 0, chosen), TextBuffer allocated, the
+// clock at 1 January 2000 and keys from `keys`.
+struct DiskRun {
+  explicit DiskRun(DiskImage image, std::string keys = {});
+  ScriptedConsole console;
+  FixedClock clock = ClockAt(2000, 1, 1);
+  ImageDevice device;
+  Run run{console, clock};
+  // TextBuffer holds `sjis` and the end mark.
+  void SetText(const std::string& sjis);
+};
 
 // The image as a raw image file in `dir`; returns its path.
 std::string WriteRawImage(const TempDir& dir, const std::string& name, const DiskImage& image);

@@ -1,0 +1,14 @@
+// Whole records between the floppy and their text view.
+#pragma once
+#include <cstdint>
+
+#include "docdisk/layout.h"
+
+namespace rovak {
+struct Run;
+// Reads the 256-byte record at cylinder `cylinder`, `at`, and decodes it into `record`.
+void ReadRecord(Run& run, int cylinder, lw::SectorPlace at, uint8_t* record);
+// Encodes `bytes` (a multiple of 256) of `record` and writes them to the
+// consecutive sectors of one track that start at `at`.
+void WriteRecord(Run& run, int cylinder, lw::SectorPlace at, uint8_t* record, int bytes);
+}  // namespace rovak
