@@ -70,6 +70,8 @@ void LastConfirmation(Run& run) {
   }
 }
 
+}  // namespace
+
 void WriteDocument(Run& run) {
   if (LoadCylinderMap(run, run.ownedCylinderCount) == 1) {
     MoveTo(run, 20, 1);
@@ -89,7 +91,6 @@ void WriteDocument(Run& run) {
   WriteIUnit(run);
   WriteIndexRecord(run, run.targetIndexNumber);
 }
-}  // namespace
 
 int16_t& FormatField(FormatSettings& f, int i) {
   int16_t* fields[kFormatFields] = {&f.paperSize,  &f.paperOrientation, &f.writingDirection, &f.topMargin,

@@ -18,6 +18,9 @@ constexpr int kExitTextCut = 2;  // the document was written, but without the en
 // returns the exit status of a normal end, throws ProgramEnd on every other.
 int RunProgram(Run& run, const std::vector<std::string>& arguments);
 void ReadCommandLine(Run& run, const std::vector<std::string>& arguments);
+// The writing steps after the last confirmation: the cylinder list, the old
+// document's release, the body, the tables and the index record.
+void WriteDocument(Run& run);
 [[noreturn]] void AbortProgram(Run& run);
 void DrawTitleLines(Run& run);
 }  // namespace rovak
