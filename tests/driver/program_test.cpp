@@ -169,3 +169,43 @@ TEST(Console, DataTextHasNoControlCharacters) {
 
 }  // namespace
 }  // namespace rovak
+
+#include "support/lanword_fixture.h"
+
+namespace rovak {
+namespace {
+
+TEST(Program, EscAtTheLastConfirmationWritesNothing) {
+  test::TempDir dir;
+  std::string text = dir.Write("memo.txt", "abc\r\n");
+  test::DiskRun d(test::LanwordImage(), "B\r\r\x1b");
+  d.run.textBuffer.reset();  // the program allocates its own
+  EXPECT_EQ(Ends(d.run, {text}), 1);
+  const auto& s = d.console.screen();
+  auto at = [&](int row, int column, const char* utf8) {
+    std::string text = Sjis(utf8);
+    EXPECT_EQ(s.Text(row, column, static_cast<int>(text.size())), text) << utf8;
+  };
+  at(18, 6, "索引No.1 に書き込みます。");
+  at(19, 6, "・・・・・・・変換を中止します・・・・・・・");
+  EXPECT_EQ(s.Row(22), Sjis("中断しました。・・・・・"));
+  EXPECT_EQ(s.Row(21).substr(0, 20), " FDno: 0  Cilinder: ");
+  EXPECT_TRUE(test::WrittenSectors(d.device.image()).empty());
+  EXPECT_EQ(d.console.table(), DefaultFunctionKeys());
+}
+
+TEST(Program, AnyKeyButEscAtTheLastConfirmationWrites) {
+  for (char k : {'N', '\r', 'y'}) {
+    test::TempDir dir;
+    std::string text = dir.Write("memo.txt", "abc\n");
+    test::DiskRun d(test::LanwordImage(), std::string("B\r\r") + k);
+    d.run.textBuffer.reset();
+    EXPECT_EQ(Ends(d.run, {text}), 0) << k;
+    EXPECT_FALSE(test::WrittenSectors(d.device.image()).empty());
+    EXPECT_EQ(test::DocumentCount(d.device.image()), 1);
+    EXPECT_EQ(d.console.table(), DefaultFunctionKeys());
+  }
+}
+
+}  // namespace
+}  // namespace rovak
