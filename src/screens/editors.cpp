@@ -68,7 +68,7 @@ int EditField(Run& run, int16_t& value, int16_t maximum, int row, int column, bo
     } else if (k == key::kBackspace) {
       text.pop_back();
       if (text.empty()) {
-        text = "0";
+        text.push_back('0');
         replace = true;
       }
       DrawRight(run, row, column, width, text);
