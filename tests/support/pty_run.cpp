@@ -15,7 +15,8 @@
 
 namespace rovak::test {
 
-PtyRun::PtyRun(const std::string& binary, const std::vector<std::string>& args, const std::string& lang) {
+PtyRun::PtyRun(const std::string& binary, const std::vector<std::string>& args, const std::string& lang,
+               const std::vector<std::string>& env) {
   winsize ws{};
   ws.ws_row = 24;
   ws.ws_col = 80;
@@ -39,6 +40,7 @@ PtyRun::PtyRun(const std::string& binary, const std::vector<std::string>& args, 
     ::setenv("LANG", lang.c_str(), 1);
     ::setenv("LC_ALL", lang.c_str(), 1);
     ::setenv("TERM", "xterm", 1);
+    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }

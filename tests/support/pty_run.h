@@ -11,7 +11,9 @@ namespace rovak::test {
 class PtyRun {
  public:
   // Starts `binary` with `args` under LANG=C.UTF-8 (or the given locale).
-  PtyRun(const std::string& binary, const std::vector<std::string>& args, const std::string& lang = "C.UTF-8");
+  // `env` adds NAME=VALUE settings.
+  PtyRun(const std::string& binary, const std::vector<std::string>& args, const std::string& lang = "C.UTF-8",
+         const std::vector<std::string>& env = {});
   ~PtyRun();
   void Send(const std::string& bytes);
   // Reads until the output so far holds `text`; false on timeout or end.
