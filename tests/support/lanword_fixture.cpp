@@ -161,8 +161,8 @@ Record IndexRecord(const FixtureDocument& d, const std::string& volumeName) {
   if (d.kind != DocumentKind::Standard) r[e::kTitleUnit] = static_cast<uint8_t>(d.titleUnit);
   int list = d.kind == DocumentKind::Free7 ? e::kCylinderListFree7 : e::kCylinderList;
   if (d.kind == DocumentKind::Free7) r[e::kCylinderList] = 0x07;  // not a cylinder of a free-7 list
-  for (size_t i = 0; i < d.cylinders.size() && list + i < r.size(); ++i)
-    r[list + i] = static_cast<uint8_t>(d.cylinders[i]);
+  const std::vector<int>& listed = d.listedCylinders.empty() ? d.cylinders : d.listedCylinders;
+  for (size_t i = 0; i < listed.size() && list + i < r.size(); ++i) r[list + i] = static_cast<uint8_t>(listed[i]);
   return r;
 }
 

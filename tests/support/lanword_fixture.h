@@ -34,6 +34,7 @@ struct FixtureDocument {
   int titleUnit = 3;              // free kinds: byte 0xDF
   std::string titleText = "題の行";  // free kinds: full-width text opening the title unit
   int indexByte = -1;             // byte 0x00 when it is to differ from the slot
+  std::vector<int> listedCylinders{};  // the record's cylinder list when it is to differ from `cylinders`
   uint8_t keptByte = 0x5A;        // byte 0x01, which an overwrite keeps
   int paperSize = 2, orientation = 2, direction = 2;  // B4, landscape, vertical
   int charsPerLine = 36, linesPerPage = 24, leftMargin = 6, topMargin = 4;

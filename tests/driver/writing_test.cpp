@@ -1,0 +1,327 @@
+// Whole runs that write a document, from the first key to the last sector,
+// over in-memory disks and image files, each checked sector by sector.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "docdisk/layout.h"
+#include "driver/program.h"
+#include "driver/run_state.h"
+#include "host/encoding.h"
+#include "host/image/codecs.h"
+#include "host/image/image_device.h"
+#include "host/image/image_file.h"
+#include "host/rovak_main.h"
+#include "support/lanword_fixture.h"
+#include "support/temp_dir.h"
+
+namespace rovak {
+namespace {
+
+using test::Address;
+using Addresses = std::set<Address>;
+constexpr char CR = 0x0D;
+
+const std::string kNewDocument = {'b', CR, CR, 'x'};  // drive, the new-document row, the form, the last key
+std::string Overwrite(int row) { return {'b', char('0' + row), CR, 'Y', CR, 'x'}; }
+
+const std::string kShortText = "本日は晴天なり。\r\nABC\r\n";  // one text unit
+std::string Wide(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "あ";
+  return s;
+}
+
+// A run of the program over one disk image in drive B.
+struct Writing {
+  Writing(const DiskImage& disk, const std::string& utf8Text, std::string keys, SectorDevice* unit = nullptr)
+      : console(std::move(keys)), before(disk), device(disk) {
+    run.units[0] = unit ? unit : &device;
+    file = dir.Write("text.txt", Sjis(utf8Text));
+  }
+  int Run() {
+    try {
+      return RunProgram(run, {file});
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    }
+  }
+  const DiskImage& after() const { return device.image(); }
+
+  test::TempDir dir;
+  std::string file;
+  test::ScriptedConsole console;
+  FixedClock clock = ClockAt(2000, 1, 1);
+  DiskImage before;
+  ImageDevice device;
+  rovak::Run run{console, clock};
+};
+
+// What a document write may touch: the volume record, the map, the index
+// slot, and on the document's cylinders the directory unit (two sectors), the
+// I unit and the text units 3 to lastUnit.
+Addresses DocumentSectors(const std::vector<int>& cylinders, int lastUnit, int slot) {
+  lw::SectorPlace at = lw::IndexSlotPlace(slot);
+  Addresses out = {{1, 0, 1}, {1, 0, 2}, {1, at.head, at.sector}, {cylinders[0], 0, 1}, {cylinders[0], 0, 2}};
+  for (int u = 2; u <= lastUnit; ++u)
+    for (Address a : test::UnitSectors(cylinders[lw::UnitListEntry(u)], lw::UnitPosition(u))) out.insert(a);
+  return out;
+}
+
+// The disk holds the document as the tables describe it, and every sector
+// outside `touched` is byte-identical to before.
+void ExpectDocument(const DiskImage& before, const DiskImage& after, const std::vector<int>& cylinders,
+                    int lastUnit, int slot, const Addresses& written) {
+  Addresses touched = DocumentSectors(cylinders, lastUnit, slot);
+  EXPECT_EQ(written, touched);
+  for (const Address& a : test::DifferingSectors(before, after))
+    EXPECT_TRUE(touched.count(a)) << "changed: " << test::ToString(a);
+
+  Record r = test::IndexRecordView(after, slot);
+  EXPECT_EQ(r[lw::entry::kIndexNumber], slot);
+  EXPECT_EQ(lw::KindOf(r), DocumentKind::Standard);
+  std::vector<uint8_t> field(r.begin() + 0xE0, r.end()), want(cylinders.begin(), cylinders.end());
+  want.resize(32);
+  EXPECT_EQ(field, want);
+
+  auto directory = test::UnitView(after, cylinders[0], 1);
+  EXPECT_EQ(directory[0], 0x43);
+  EXPECT_EQ(directory[3] | directory[4] << 8, 4 * lastUnit - 6);
+  for (int u = 3; u <= lastUnit; ++u) {
+    auto unit = test::UnitView(after, cylinders[lw::UnitListEntry(u)], lw::UnitPosition(u));
+    ASSERT_EQ(unit[0], 0x54) << u;
+    EXPECT_EQ(unit[1], u - 1);
+    EXPECT_EQ(unit[2], u == lastUnit ? 0 : u + 1);
+    EXPECT_EQ(directory[4 * u - 3], u);
+  }
+  for (size_t i = 0; i < cylinders.size(); ++i) {
+    uint16_t word = 0;
+    for (int u = 1; u <= lastUnit; ++u)
+      if (lw::UnitListEntry(u) == int(i)) word |= lw::UnitBit(u);
+    EXPECT_EQ(test::MapWord(after, cylinders[i]), word) << cylinders[i];
+  }
+}
+
+TEST(Writing, ANewDocumentOnABlankDisk) {
+  Writing w(test::LanwordImage(), kShortText, kNewDocument);
+  ASSERT_EQ(w.Run(), kExitWritten);
+  ExpectDocument(w.before, w.after(), {2}, 3, 1, test::WrittenSectors(w.after()));
+  EXPECT_EQ(test::DocumentCount(w.after()), 1);
+  EXPECT_EQ(test::RecordView(w.after(), 1, 0, 1)[0x1A], 1);
+  EXPECT_EQ(w.console.screen().Text(19, 6, 22), Sjis("書き込みシリンダ＞") + "   2");
+  EXPECT_EQ(w.console.table(), DefaultFunctionKeys());
+}
+
+TEST(Writing, ALongNewDocumentTakesTheFreeCylindersInOrder) {
+  test::FixtureDisk disk;
+  disk.documents = {{.slot = 1, .cylinders = {3}}};
+  Writing w(test::LanwordImage(disk), Wide(5500), kNewDocument);
+  ASSERT_EQ(w.Run(), kExitWritten);
+  ExpectDocument(w.before, w.after(), {2, 4}, 14, 2, test::WrittenSectors(w.after()));
+  EXPECT_EQ(test::DocumentCount(w.after()), 2);
+  EXPECT_EQ(w.console.screen().Text(19, 26, 8), " 2   4  ");
+}
+
+// Standard document in slot 1 on cylinder 7; the document to overwrite, of
+// each kind, in slot 2 on cylinders 5, 6 and 8 (30 units, the title unit of
+// the free kinds in the second cylinder). A free-7 record holds 7 at 0xE0,
+// where its list does not start: cylinder 7 must stay untouched.
+test::FixtureDisk KindsDisk(DocumentKind kind, bool noFree = false) {
+  test::FixtureDisk disk;
+  disk.documents = {{.slot = 1, .cylinders = {7}},
+                    {.slot = 2, .kind = kind, .cylinders = {5, 6, 8}, .units = 30, .titleUnit = 14}};
+  disk.noFreeCylinder = noFree;
+  return disk;
+}
+
+TEST(Writing, AnOverwriteOfEachKindReusesItsOwnCylinders) {
+  for (DocumentKind kind : {DocumentKind::Standard, DocumentKind::Free, DocumentKind::Free7}) {
+    SCOPED_TRACE(int(kind));
+    Writing w(test::LanwordImage(KindsDisk(kind)), kShortText, Overwrite(2));
+    ASSERT_EQ(w.Run(), kExitWritten);
+    ExpectDocument(w.before, w.after(), {5}, 3, 2, test::WrittenSectors(w.after()));
+    EXPECT_EQ(test::MapWord(w.after(), 6), 0);  // owned cylinders the text does not need are free
+    EXPECT_EQ(test::MapWord(w.after(), 8), 0);
+    EXPECT_EQ(test::MapWord(w.after(), 7), 0x1C00);
+    EXPECT_EQ(test::DocumentCount(w.after()), 2);
+    Record r = test::IndexRecordView(w.after(), 2);
+    EXPECT_EQ(r[lw::entry::kNotInterpreted], 0x5A);
+    EXPECT_EQ(r[lw::entry::kFreeMark], 0x20);
+    EXPECT_EQ(r[lw::entry::kFree7Mark], 0x20);
+    EXPECT_EQ(r[lw::entry::kTitleUnit], 0);
+  }
+}
+
+TEST(Writing, AnOverwriteOnADiskWithoutAFreeCylinder) {
+  Writing w(test::LanwordImage(KindsDisk(DocumentKind::Free, true)), Wide(5500), Overwrite(2));
+  ASSERT_EQ(w.Run(), kExitWritten);
+  ExpectDocument(w.before, w.after(), {5, 6}, 14, 2, test::WrittenSectors(w.after()));
+  EXPECT_EQ(test::MapWord(w.after(), 8), 0);
+  EXPECT_EQ(test::DocumentCount(w.after()), 2);
+}
+
+TEST(Writing, ATextThatDoesNotFitIsWrittenAsFarAsItFits) {
+  test::FixtureDisk disk;
+  disk.documents = {{.slot = 1, .cylinders = {5}}};
+  disk.noFreeCylinder = true;
+  Writing w(test::LanwordImage(disk), Wide(5500), Overwrite(1));
+  ASSERT_EQ(w.Run(), kExitTextCut);
+  ExpectDocument(w.before, w.after(), {5}, 13, 1, test::WrittenSectors(w.after()));
+  EXPECT_EQ(w.console.screen().Row(19), Sjis("ＦＤに空きがなく全文を出力できませんでした・・・"));
+  EXPECT_EQ(test::DocumentCount(w.after()), 1);
+  EXPECT_EQ(w.console.table(), DefaultFunctionKeys());
+}
+
+TEST(Writing, ANewDocumentWithoutAFreeCylinderWritesNothing) {
+  test::FixtureDisk disk;
+  disk.documents = {{.slot = 1, .cylinders = {5}}};
+  disk.noFreeCylinder = true;
+  Writing w(test::LanwordImage(disk), kShortText, kNewDocument);
+  EXPECT_EQ(w.Run(), kExitFailed);
+  EXPECT_EQ(w.console.screen().Row(20), Sjis("ＦＤに空き領域がありません！！"));
+  EXPECT_EQ(w.console.screen().Row(22), Sjis("中断しました。・・・・・"));
+  EXPECT_TRUE(test::WrittenSectors(w.after()).empty());
+}
+
+TEST(Writing, ACraftedOldRecordCannotSendTheDocumentOntoOtherCylinders) {
+  // The record lists the system cylinder, cylinder 75, one beyond the disk
+  // and its own cylinder twice; byte 0x00 names slot 9, which holds another document.
+  test::FixtureDisk disk;
+  disk.documents = {{.slot = 3, .cylinders = {6}, .indexByte = 9, .listedCylinders = {1, 75, 200, 6, 6}},
+                    {.slot = 9, .cylinders = {7}}};
+  disk.noFreeCylinder = true;
+  DiskImage image = test::LanwordImage(disk);
+  Writing w(image, Wide(5500), Overwrite(1));
+  ASSERT_EQ(w.Run(), kExitTextCut);
+  // Only cylinder 6 is the document's; slot 3 gets the record.
+  Addresses written = test::WrittenSectors(w.after());
+  EXPECT_EQ(written, DocumentSectors({6}, 13, 3));
+  EXPECT_EQ(test::IndexRecordView(w.after(), 9), test::IndexRecordView(w.before, 9));
+  EXPECT_EQ(test::MapWord(w.after(), 1), 0x1FFF);
+  EXPECT_EQ(test::MapWord(w.after(), 6), 0x1FFF);
+}
+
+// A device that notes where every transfer goes.
+struct Log : SectorDevice {
+  explicit Log(SectorDevice& d) : inner(d) {}
+  uint8_t Read(const SectorAddress& a, Density d, std::span<uint8_t> data) override {
+    at.push_back(a);
+    return inner.Read(a, d, data);
+  }
+  uint8_t Write(const SectorAddress& a, Density d, std::span<const uint8_t> data) override {
+    at.push_back(a);
+    return inner.Write(a, d, data);
+  }
+  SectorDevice& inner;
+  std::vector<SectorAddress> at;
+};
+
+TEST(Writing, ADiskErrorAtAnyTransferOfAnOverwriteEndsThroughTheErrorReport) {
+  const DiskImage disk = test::LanwordImage(KindsDisk(DocumentKind::Free));
+  const std::string text = Wide(5500);
+  ImageDevice clean(disk);
+  Log log(clean);
+  Writing probe(disk, text, Overwrite(2), &log);
+  ASSERT_EQ(probe.Run(), kExitWritten);
+  const Addresses allowed = test::WrittenSectors(clean.image());
+  ASSERT_GT(log.at.size(), 40u);
+
+  for (size_t k = 1; k <= log.at.size(); ++k) {
+    SCOPED_TRACE(k);
+    ImageDevice inner(disk);
+    FaultyDevice faulty(inner, int(k), status::kDeviceFault);
+    Writing w(disk, text, Overwrite(2), &faulty);
+    ASSERT_EQ(w.Run(), kExitFailed);
+    const test::Screen& s = w.console.screen();
+    const SectorAddress& a = log.at[k - 1];
+    char line[80];
+    std::snprintf(line, sizeof line, " FDno: 0  Cilinder: %02d   Head: %d   Sector: %02d  Status: 4000", a.cylinder,
+                  a.head, a.sector);
+    EXPECT_EQ(s.Row(19), line);
+    EXPECT_EQ(s.Row(20), Sjis("デバイスが異常です。"));
+    EXPECT_EQ(s.Row(21), Sjis("ＬＡＮＷＯＲＤ の正しい FD が入っていますか？"));
+    EXPECT_EQ(w.console.table(), DefaultFunctionKeys());
+    // A run that ends early never writes anything the whole run would not.
+    for (const Address& written : test::WrittenSectors(inner.image()))
+      EXPECT_TRUE(allowed.count(written)) << test::ToString(written);
+  }
+}
+
+TEST(Writing, AnImageFileStaysAsItWasAfterADiskErrorAtAnyTransfer) {
+  test::TempDir dir;
+  const DiskImage disk = test::LanwordImage(KindsDisk(DocumentKind::Standard));
+  const std::string path = test::WriteRawImage(dir, "disk.img", disk);
+  const std::vector<uint8_t> original = test::ReadFile(path);
+  int transfers;
+  {
+    ImageDevice clean(disk);
+    FaultyDevice counter(clean, 0, 0);
+    Writing probe(disk, kShortText, Overwrite(2), &counter);
+    ASSERT_EQ(probe.Run(), kExitWritten);
+    transfers = counter.transfers();
+  }
+  for (int k = 1; k <= transfers; ++k) {
+    auto file = ImageFile::Open(path);
+    FaultyDevice faulty(file->device(), k, status::kNotReady);
+    Writing w(disk, kShortText, Overwrite(2), &faulty);
+    int status = w.Run();
+    EXPECT_EQ(status, kExitFailed) << k;
+    if (status != kExitFailed) file->Commit();  // what the command does after a run
+    file.reset();
+    ASSERT_EQ(test::ReadFile(path), original) << k;
+  }
+}
+
+// The rovak command over a raw image file: keys from a file, the image written back after the run.
+int Rovak(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& keys) {
+  int in = ::open(dir.Write("keys", keys).c_str(), O_RDONLY);
+  int out = ::open(dir.Path("screen").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int status = RovakMain(args, in, out, out);
+  ::close(in);
+  ::close(out);
+  return status;
+}
+
+TEST(Writing, TheCommandWritesTheDocumentIntoARawImageFile) {
+  test::TempDir dir;
+  const DiskImage disk = test::LanwordImage(KindsDisk(DocumentKind::Free7));
+  const std::string image = test::WriteRawImage(dir, "disk.img", disk);
+  const std::string text = dir.Write("memo.txt", Sjis(Wide(5500)));
+  ASSERT_EQ(Rovak(dir, {"--drive", "B=" + image, text}, Overwrite(2)), kExitWritten);
+  DiskImage after = test::ReadRawImage(image);
+  Addresses changed = test::DifferingSectors(disk, after);
+  ExpectDocument(disk, after, {5, 6}, 14, 2, DocumentSectors({5, 6}, 14, 2));
+  EXPECT_TRUE(changed.count({1, 0, 6}));
+
+  // A new document on the same file.
+  ASSERT_EQ(Rovak(dir, {"--drive", "B=" + image, text}, kNewDocument), kExitWritten);
+  DiskImage third = test::ReadRawImage(image);
+  ExpectDocument(after, third, {2, 3}, 14, 3, DocumentSectors({2, 3}, 14, 3));
+  EXPECT_EQ(test::DocumentCount(third), 3);
+}
+
+TEST(Writing, TheCommandLeavesTheImageFileAsItWasAfterADiskError) {
+  // A D88 image whose cylinder 5 lacks head 0 sector 9: the overwrite has
+  // released the old document and fails at the first text unit.
+  test::TempDir dir;
+  test::FixtureDisk fixture;
+  fixture.documents = {{.slot = 1, .cylinders = {5}}};
+  fixture.noFreeCylinder = true;
+  DiskImage disk = test::LanwordImage(fixture);
+  auto& sectors = FindTrack(disk, 5, 0)->sectors;
+  sectors.erase(sectors.begin() + 8);
+  const std::string image = dir.Write("disk.d88", EncodeD88(disk));
+  const std::vector<uint8_t> original = test::ReadFile(image);
+  const std::string text = dir.Write("memo.txt", Sjis(kShortText));
+  EXPECT_EQ(Rovak(dir, {"--drive", "B=" + image, text}, Overwrite(1)), kExitFailed);
+  EXPECT_EQ(test::ReadFile(image), original);
+  std::vector<uint8_t> screen = test::ReadFile(dir.Path("screen"));
+  std::string shown(screen.begin(), screen.end());
+  EXPECT_NE(shown.find("Cilinder: 05   Head: 0   Sector: 09  Status: C000"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rovak
