@@ -1,0 +1,16 @@
+// The lwdisk command: format, ls, check and convert LANWORD disk images.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace rovak::lwdisk {
+
+extern const char* const kUsage;
+
+// Runs one command line (without the program name). What it prints goes to
+// `out` and `err`; `utf8` says whether the terminal takes UTF-8 (else
+// Shift-JIS passes as it is). Returns the exit status: 0, or 1 after a
+// failure, a usage error or a check that found faults.
+int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, bool utf8);
+
+}  // namespace rovak::lwdisk

@@ -1,0 +1,389 @@
+#include "lwdisk/command.h"
+
+#include <sys/wait.h>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "docdisk/layout.h"
+#include "driver/program.h"
+#include "host/encoding.h"
+#include "host/image/image_file.h"
+#include "lwdisk/lanword_disk.h"
+#include "support/lanword_fixture.h"
+#include "support/temp_dir.h"
+
+namespace rovak {
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+Result Lwdisk(const std::vector<std::string>& args, bool utf8 = true) {
+  Result r;
+  r.status = lwdisk::RunLwdisk(args, r.out, r.err, utf8);
+  return r;
+}
+
+// Three documents: a standard one on cylinder 2, a free one over cylinders 5
+// and 6 whose title opens unit 14, and a standard one of five units on cylinder 7.
+test::FixtureDisk ThreeDocuments() {
+  test::FixtureDisk disk;
+  disk.documents = {
+      {.slot = 1, .cylinders = {2}, .title = "最初の文書"},
+      {.slot = 2, .kind = DocumentKind::Free, .cylinders = {5, 6}, .units = 20, .titleUnit = 14,
+       .titleText = "自由の題"},
+      {.slot = 4, .cylinders = {7}, .units = 5, .title = "三つ目"},
+  };
+  return disk;
+}
+
+const ImageCodec& Codec(const char* name) { return *CodecByName(name); }
+// A file name of the codec's own extension.
+std::string FileOf(const test::TempDir& dir, const std::string& stem, const char* codec) {
+  return dir.Path(stem + Codec(codec).extension);
+}
+
+TEST(Lwdisk, FormatMakesABlankDiskOfEachTypeThatTheProgramReads) {
+  test::TempDir dir;
+  for (const char* type : {"d88", "imd", "raw"}) {
+    SCOPED_TRACE(type);
+    std::string path = dir.Path(std::string("blank.") + type);
+    Result r = Lwdisk({"format", path, "--type", type, "--name", "WXYZ"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto file = ImageFile::Open(path);
+    EXPECT_STREQ(file->codec()->name, type);
+    EXPECT_EQ(test::DocumentCount(file->image()->image()), 0);
+    EXPECT_EQ(test::MapWord(file->image()->image(), 1), lw::kAllUnits);
+    for (int c = 2; c <= kMapCylinders; ++c) ASSERT_EQ(test::MapWord(file->image()->image(), c), 0) << c;
+    file.reset();
+    EXPECT_EQ(Lwdisk({"ls", path}).out, "Volume     WXYZ\nDocuments  0\n");
+    EXPECT_EQ(Lwdisk({"check", path}).status, 0);
+
+    // The program writes a first document onto it, into index slot 1.
+    test::DiskRun run(Codec(type).decode(test::ReadFile(path)), "B\r\ry");
+    test::TempDir textDir;
+    std::string text = textDir.Write("memo.txt", "abc\r\n");
+    run.run.textBuffer.reset();
+    int status = 1;
+    try {
+      status = RunProgram(run.run, {text});
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test::DocumentCount(run.device.image()), 1);
+    EXPECT_EQ(test::IndexRecordView(run.device.image(), 1)[0], 1);
+  }
+}
+
+TEST(Lwdisk, FormatTakesItsTypeFromTheNameAndNeverReplacesAFileUnasked) {
+  test::TempDir dir;
+  EXPECT_EQ(Lwdisk({"format", dir.Path("a.imd")}).status, 0);
+  EXPECT_TRUE(RecogniseImd(test::ReadFile(dir.Path("a.imd"))));
+  EXPECT_EQ(Lwdisk({"format", dir.Path("a.bin")}).status, 0);
+  EXPECT_TRUE(RecogniseD88(test::ReadFile(dir.Path("a.bin"))));
+
+  std::string path = dir.Write("old.d88", std::string("not an image"));
+  Result r = Lwdisk({"format", path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lwdisk: " + path + ": the file exists (--force replaces it)\n");
+  EXPECT_EQ(test::ReadFile(path), std::vector<uint8_t>({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}));
+  EXPECT_EQ(Lwdisk({"format", path, "--force"}).status, 0);
+  EXPECT_TRUE(RecogniseD88(test::ReadFile(path)));
+
+  // Nor one that a run holds.
+  auto held = ImageFile::Open(path);
+  r = Lwdisk({"format", path, "--force"});
+  EXPECT_EQ(r.err, "lwdisk: " + path + ": the image is in use by another run\n");
+}
+
+TEST(Lwdisk, UsageErrorsAreOneLineAndExitWithOne) {
+  test::TempDir dir;
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {},
+           {"frobnicate", "x"},
+           {"ls"},
+           {"ls", "a", "b"},
+           {"ls", "a", "--force"},
+           {"format", "a.d88", "--type", "dsk"},
+           {"format", "a.d88", "--name", "TOOLONG"},
+           {"format", "a.d88", "--name", "A\x1b"},
+           {"format", "a.d88", "--bogus"},
+           {"convert", dir.Path("a.d88"), dir.Path("b.dsk")},
+       }) {
+    Result r = Lwdisk(args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.find("lwdisk: "), 0u) << r.err;
+  }
+  Result help = Lwdisk({"format", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("rovak reads and writes it; it is meant for trying rovak out and for\n      tests."),
+            std::string::npos)
+      << help.out;
+}
+
+TEST(Lwdisk, LsListsEachDocumentInTheTerminalsEncoding) {
+  test::TempDir dir;
+  std::string path = test::WriteRawImage(dir, "disk.img", test::LanwordImage(ThreeDocuments()));
+  Result r = Lwdisk({"ls", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Volume     ABCD\n"
+            "Documents  3\n"
+            "\n"
+            " No  Id          Paper   Kind  Pages  Date    Cylinders  Title\n"
+            "  1  ABCD000001  Ｂ４横  標準      2  091224  2          最初の文書\n"
+            "  2  ABCD000002  Ｂ４横  自由      2  091224  5,6        自由の題\n"
+            "  4  ABCD000004  Ｂ４横  標準      2  091224  7          三つ目\n");
+  Result sjis = Lwdisk({"ls", path}, false);
+  EXPECT_NE(sjis.out.find(Sjis("  4  ABCD000004  Ｂ４横  標準      2  091224  7          三つ目\n")),
+            std::string::npos);
+
+  Result json = Lwdisk({"ls", "--json", path}, false);
+  EXPECT_EQ(json.out,
+            "{\"volume\": \"ABCD\", \"documentCount\": 3, \"documents\": [\n"
+            "  {\"index\": 1, \"slot\": 1, \"id\": \"ABCD000001\", \"title\": \"最初の文書\", \"paper\": \"Ｂ４横\", "
+            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"cylinders\": [2]},\n"
+            "  {\"index\": 2, \"slot\": 2, \"id\": \"ABCD000002\", \"title\": \"自由の題\", \"paper\": \"Ｂ４横\", "
+            "\"kind\": \"free\", \"kindText\": \"自由\", \"pages\": 2, \"date\": \"091224\", \"cylinders\": [5, 6]},\n"
+            "  {\"index\": 4, \"slot\": 4, \"id\": \"ABCD000004\", \"title\": \"三つ目\", \"paper\": \"Ｂ４横\", "
+            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"cylinders\": [7]}\n"
+            "]}\n");
+}
+
+TEST(Lwdisk, LsPrintsNoControlCharacterFromTheDisk) {
+  test::TempDir dir;
+  DiskImage image = test::LanwordImage(ThreeDocuments());
+  Record r = test::IndexRecordView(image, 1);
+  const char hostile[] = "\x1b]0;pwned\x07\x1b[2J\x9b\"\\";
+  std::copy(hostile, hostile + sizeof hostile - 1, r.begin() + lw::entry::kTitle);
+  const char id[] = "\"\\\x1b[2J\x07xy\x9b";
+  std::copy(id, id + 10, r.begin() + lw::entry::kDocumentId);
+  lw::SectorPlace at = lw::IndexSlotPlace(1);
+  test::PutRecord(image, 1, at.head, at.sector, r);
+  Record volume = test::RecordView(image, 1, 0, 1);
+  volume[lw::volume::kName] = 0x07;
+  test::PutRecord(image, 1, 0, 1, volume);
+  std::string path = test::WriteRawImage(dir, "disk.img", image);
+  for (bool utf8 : {true, false})
+    for (const char* json : {"--json", "--"}) {
+      Result out = Lwdisk({"ls", json, path}, utf8);
+      ASSERT_EQ(out.status, 0);
+      for (char c : out.out)
+        ASSERT_TRUE(c == '\n' || static_cast<uint8_t>(c) >= 0x20) << out.out;
+      EXPECT_EQ(out.out.find('\x7f'), std::string::npos);
+      EXPECT_EQ(out.out.find("\xc2\x9b"), std::string::npos);  // no C1 control in UTF-8 either
+    }
+  std::string json = Lwdisk({"ls", "--json", path}).out;
+  EXPECT_NE(json.find("\"volume\": \"?BCD\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"id\": \"\\\"\\\\?[2J?xy?\""), std::string::npos) << json;
+}
+
+// ---- check ------------------------------------------------------------------
+
+void EditUnit(DiskImage& image, int cylinder, int position, const std::function<void(std::vector<uint8_t>&)>& f) {
+  std::vector<uint8_t> unit = test::UnitView(image, cylinder, position);
+  f(unit);
+  auto places = test::UnitSectors(cylinder, position);
+  for (int i = 0; i < 4; ++i) {
+    Record r{};
+    std::copy_n(unit.begin() + 256 * i, 256, r.begin());
+    test::PutRecord(image, places[i].cylinder, places[i].head, places[i].sector, r);
+  }
+}
+
+void EditIndex(DiskImage& image, int slot, const std::function<void(Record&)>& f) {
+  lw::SectorPlace at = lw::IndexSlotPlace(slot);
+  Record r = test::RecordView(image, 1, at.head, at.sector);
+  f(r);
+  test::PutRecord(image, 1, at.head, at.sector, r);
+}
+
+void EditSystem(DiskImage& image, int sector, const std::function<void(Record&)>& f) {
+  Record r = test::RecordView(image, 1, 0, sector);
+  f(r);
+  test::PutRecord(image, 1, 0, sector, r);
+}
+
+void SetWord(Record& map, int c, uint16_t w) {
+  map[lw::map::WordOffset(c)] = static_cast<uint8_t>(w >> 8);
+  map[lw::map::WordOffset(c) + 1] = static_cast<uint8_t>(w);
+}
+
+TEST(Lwdisk, CheckFindsEachInconsistency) {
+  struct Case {
+    const char* name;
+    std::function<void(DiskImage&)> damage;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"count", [](DiskImage& i) { EditSystem(i, 1, [](Record& r) { r[lw::volume::kDocumentCount] = 2; }); },
+       "the volume record counts 2 documents, the index holds 3"},
+      {"index number", [](DiskImage& i) { EditIndex(i, 4, [](Record& r) { r[0] = 9; }); },
+       "index slot 4 holds a record with the index number 9"},
+      {"system cylinder free", [](DiskImage& i) { EditSystem(i, 2, [](Record& r) { SetWord(r, 1, 0); }); },
+       "the cylinder map marks the system cylinder free"},
+      {"map word", [](DiskImage& i) { EditSystem(i, 2, [](Record& r) { SetWord(r, 2, 0x1FFF); }); },
+       "the map word of cylinder 2 is 0x1FFF, the units of the document in slot 1 make 0x1C00"},
+      {"map bits", [](DiskImage& i) { EditSystem(i, 2, [](Record& r) { SetWord(r, 75, 0x8000); }); },
+       "the map word of cylinder 75 (0x8000) has bits beyond unit 13"},
+      {"cylinder nobody owns", [](DiskImage& i) { EditSystem(i, 2, [](Record& r) { SetWord(r, 30, 0x1000); }); },
+       "cylinder 30 is marked in use (0x1000) but no document lists it"},
+      {"owned twice", [](DiskImage& i) { EditIndex(i, 4, [](Record& r) { r[lw::entry::kCylinderList] = 5; }); },
+       "cylinder 5 belongs to the documents in slots 2 and 4"},
+      {"twice in one list",
+       [](DiskImage& i) { EditIndex(i, 2, [](Record& r) { r[lw::entry::kCylinderList + 1] = 5; }); },
+       "cylinder 5 appears twice in the cylinder list of the document in slot 2"},
+      {"system cylinder listed", [](DiskImage& i) { EditIndex(i, 1, [](Record& r) { r[lw::entry::kCylinderList] = 1; }); },
+       "the document in slot 1 lists cylinder 1, the system cylinder"},
+      {"cylinder off the disk",
+       [](DiskImage& i) { EditIndex(i, 1, [](Record& r) { r[lw::entry::kCylinderList] = 80; }); },
+       "the document in slot 1 lists cylinder 80, which is not on the disk"},
+      {"no cylinder", [](DiskImage& i) { EditIndex(i, 1, [](Record& r) { r[lw::entry::kCylinderList] = 0; }); },
+       "the document in slot 1 lists no cylinder"},
+      {"a cylinder too many",
+       [](DiskImage& i) { EditIndex(i, 1, [](Record& r) { r[lw::entry::kCylinderList + 1] = 40; }); },
+       "the document in slot 1: it lists cylinder 40, which holds none of its 3 units"},
+      {"broken chain", [](DiskImage& i) { EditUnit(i, 7, 4, [](auto& u) { u[lw::unit::kNext] = 7; }); },
+       "the document in slot 4: its text unit 4 leads to unit 7, not 5"},
+      {"chain not ended", [](DiskImage& i) { EditUnit(i, 7, 5, [](auto& u) { u[lw::unit::kNext] = 6; }); },
+       "the document in slot 4: its text unit 5 leads to unit 6, not 0"},
+      {"unit out of place", [](DiskImage& i) { EditUnit(i, 6, 1, [](auto& u) { u[lw::unit::kPrevious] = 2; }); },
+       "the document in slot 2: its text unit 14 says it is unit 3"},
+      {"text unit type", [](DiskImage& i) { EditUnit(i, 7, 3, [](auto& u) { u[lw::unit::kType] = 0x49; }); },
+       "the document in slot 4: its text unit 3 has the header 49 02 04 0A 00 00"},
+      {"text unit too long", [](DiskImage& i) { EditUnit(i, 7, 3, [](auto& u) { u[lw::unit::kLength + 1] = 4; }); },
+       "the document in slot 4: its text unit 3 says it holds 1034 bytes, more than a unit"},
+      {"I unit", [](DiskImage& i) { EditUnit(i, 2, 2, [](auto& u) { u[lw::unit::kLength] = 0; }); },
+       "the document in slot 1: its I unit has the header 49 00 00 00 03 00"},
+      {"directory type", [](DiskImage& i) { EditUnit(i, 7, 1, [](auto& u) { u[lw::unit::kType] = 0x54; }); },
+       "the document in slot 4: its directory unit has the header 54 00 00 0E 00 00"},
+      {"directory length", [](DiskImage& i) { EditUnit(i, 7, 1, [](auto& u) { u[lw::unit::kLength] = 7; }); },
+       "the document in slot 4: its directory unit's length 7 names no last unit"},
+      {"more units than cylinders",
+       [](DiskImage& i) { EditUnit(i, 7, 1, [](auto& u) { u[lw::unit::kLength] = 4 * 20 - 6; }); },
+       "the document in slot 4: its 20 units need 2 cylinders, its cylinder list holds 1"},
+      {"directory entry", [](DiskImage& i) { EditUnit(i, 7, 1, [](auto& u) { u[lw::directory::EntryOffset(4) + 1] = 9; }); },
+       "the document in slot 4: its directory unit has no entry for unit 4"},
+      {"title unit", [](DiskImage& i) { EditIndex(i, 2, [](Record& r) { r[lw::entry::kTitleUnit] = 30; }); },
+       "the document in slot 2: its title unit 30 is none of its units 1 to 20"},
+      {"unreadable unit", [](DiskImage& i) { FindTrack(i, 7, 0)->sectors[8].status = 0xB0; },
+       "the document in slot 4: its text unit 3 does not read: cylinder 7 head 0 sector 9 gives status 0xB0"},
+      {"unreadable system cylinder", [](DiskImage& i) { FindTrack(i, 1, 1)->sectors.clear(); },
+       "the system cylinder does not read: cylinder 1 head 1 sector 1 gives status 0xE0"},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiskImage image = test::LanwordImage(ThreeDocuments());
+    c.damage(image);
+    std::string path = dir.Write("damaged.d88", EncodeD88(image));
+    Result r = Lwdisk({"check", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(path + ": " + c.fault + "\n"), std::string::npos) << r.out;
+  }
+}
+
+TEST(Lwdisk, CheckPassesSoundDisksAndThoseTheProgramWrote) {
+  test::TempDir dir;
+  test::FixtureDisk free7;
+  free7.documents = {{.slot = 3, .kind = DocumentKind::Free7, .cylinders = {9, 12, 3}, .units = 30, .titleUnit = 27}};
+  free7.mapWords = {{75, 0x1234}, {76, 0x1FFF}};  // the disk's own cylinders, whatever they hold
+  std::vector<DiskImage> disks = {test::LanwordImage(), test::LanwordImage(ThreeDocuments()), test::LanwordImage(free7)};
+
+  // A new document, and one written over the free document of slot 2.
+  std::string text = dir.Write("memo.txt", std::string(3000, 'x') + "\r\n");
+  for (const char* keys : {"B\r\ry", "B2\ryy\ry"}) {
+    test::DiskRun run(test::LanwordImage(ThreeDocuments()), keys);
+    run.run.textBuffer.reset();
+    int status = 1;
+    try {
+      status = RunProgram(run.run, {text});
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    ASSERT_EQ(status, 0) << keys << "\n" << run.console.output();
+    disks.push_back(run.device.image());
+  }
+  for (size_t i = 0; i < disks.size(); ++i) {
+    std::string path = dir.Write("sound.img", EncodeRaw(disks[i]));
+    Result r = Lwdisk({"check", path});
+    EXPECT_EQ(r.status, 0) << i << "\n" << r.out;
+    EXPECT_EQ(r.out, path + ": the tables agree\n");
+  }
+}
+
+// ---- convert ----------------------------------------------------------------
+
+TEST(Lwdisk, ConvertBetweenEveryPairKeepsEverySectorsData) {
+  test::TempDir dir;
+  DiskImage source = test::LanwordImage(ThreeDocuments());
+  FindTrack(source, 40, 1)->sectors[3].deleted = true;  // a deleted mark, which every format but raw keeps
+  for (const char* from : {"d88", "imd", "raw"})
+    for (const char* to : {"d88", "imd", "raw"}) {
+      SCOPED_TRACE(std::string(from) + " to " + to);
+      DiskImage image = source;
+      if (std::string(from) == "raw" || std::string(to) == "raw") FindTrack(image, 40, 1)->sectors[3].deleted = false;
+      std::string in = FileOf(dir, "in", from);
+      ReplaceFile(in, Codec(from).encode(image));
+      std::string out = FileOf(dir, "out", to);
+      std::remove(out.c_str());
+      Result r = Lwdisk({"convert", in, out});
+      ASSERT_EQ(r.status, 0) << r.err;
+      ImageDevice was(Codec(from).decode(test::ReadFile(in)));
+      ImageDevice now(Codec(to).decode(test::ReadFile(out)));
+      for (int c = 0; c < kCylinders; ++c)
+        for (int h = 0; h < kHeads; ++h)
+          for (int s = 1; s <= kSectorsPerTrack; ++s) {
+            Density d = TrackDensity(c, h);
+            std::vector<uint8_t> a(SectorBytes(d)), b(SectorBytes(d));
+            ASSERT_EQ(was.Read({c, h, s}, d, a), now.Read({c, h, s}, d, b)) << c << "." << h << "." << s;
+            ASSERT_EQ(a, b) << c << "." << h << "." << s;
+          }
+      EXPECT_EQ(Lwdisk({"check", out}).status, 0);
+    }
+}
+
+TEST(Lwdisk, ConvertRefusesWhatTheTargetCannotHoldAndWritesNothing) {
+  test::TempDir dir;
+  DiskImage crc = test::LanwordImage();
+  FindTrack(crc, 3, 0)->sectors[4].status = 0xA0;  // an ID CRC error: IMD records only data errors
+  DiskImage deleted = test::LanwordImage();
+  FindTrack(deleted, 3, 0)->sectors[4].deleted = true;
+  DiskImage extra = test::LanwordImage();
+  extra.tracks.push_back({79, 0, {FindTrack(extra, 2, 0)->sectors[0]}});
+  struct Case {
+    DiskImage* image;
+    const char* to;
+    const char* fault;
+  } cases[] = {
+      {&crc, "imd", "imd cannot hold track 3.0 sector 5 as it is (status 0xA0, 256 bytes)"},
+      {&crc, "raw", "raw cannot hold track 3.0 sector 5 as it is (status 0xA0, 256 bytes)"},
+      {&deleted, "raw", "raw cannot hold track 3.0 sector 5 as it is (status 0x10, 256 bytes)"},
+      {&extra, "raw", "raw has no place for track 79.0 sector 1"},
+  };
+  std::string in = dir.Path("in.d88");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ReplaceFile(in, EncodeD88(*c.image));
+    std::string out = FileOf(dir, "out", c.to);
+    Result r = Lwdisk({"convert", in, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lwdisk: " + out + ": " + c.fault + "\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  // The extra track fits D88 and IMD.
+  EXPECT_EQ(Lwdisk({"convert", in, dir.Path("out.imd")}).status, 0);
+  EXPECT_EQ(Lwdisk({"convert", dir.Path("out.imd"), dir.Path("out.d88")}).status, 0);
+  EXPECT_EQ(Lwdisk({"convert", dir.Path("out.imd"), dir.Path("out.d88")}).err,
+            "lwdisk: " + dir.Path("out.d88") + ": the file exists (--force replaces it)\n");
+  EXPECT_EQ(Lwdisk({"convert", in, in, "--force"}).err, "lwdisk: " + in + ": the same file as " + in + "\n");
+}
+
+}  // namespace
+}  // namespace rovak
