@@ -11,6 +11,7 @@
 #include "docdisk/cylinders.h"
 #include "docdisk/index_record.h"
 #include "driver/run_state.h"
+#include "floppy/sector_io.h"
 #include "host/encoding.h"
 #include "screens/format_form.h"
 #include "screens/selection.h"
@@ -144,11 +145,9 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
 }
 
 void AbortProgram(Run& run) {
-  const DriveState& d = run.drive;
   Print(run, "\x07\n\n");
   MoveTo(run, 21, 1);
-  PrintF(run, " FDno: %1d  Cilinder: %02d   Head: %1d   Sector: %02d  Status: %04X ", d.driveUnit,
-         d.cylinder, d.head, d.sector, d.status);
+  PrintDriveStatus(run);
   MoveTo(run, 22, 1);
   Print(run, Sjis("中断しました。・・・・・"));
   RestoreFunctionKeys(run);

@@ -32,14 +32,12 @@ void ReadSector(Run& run, uint16_t offset) { Move(run, offset, Transfer::Read); 
 void WriteSector(Run& run, uint16_t offset) { Move(run, offset, Transfer::Write); }
 
 void ReportDiskError(Run& run) {
-  const DriveState& d = run.drive;
   Print(run, "\x07\n\n");
   MoveTo(run, 19, 1);
-  PrintF(run, " FDno: %1d  Cilinder: %02d   Head: %1d   Sector: %02d  Status: %04X ", d.driveUnit,
-         d.cylinder, d.head, d.sector, d.status);
+  PrintDriveStatus(run);
   MoveTo(run, 20, 1);
   const char* message;
-  switch (d.status) {
+  switch (run.drive.status) {
     case 0x4000: message = "デバイスが異常です。"; break;
     case 0x6000: message = "FDの準備ができていません！"; break;
     case 0xC000: message = "ﾄﾗｯｸ内に指定ｾｸﾀがありません。"; break;
@@ -53,6 +51,12 @@ void ReportDiskError(Run& run) {
   ResetDiskInterface(run);
   if (run.functionKeysChanged) WriteFunctionKeys(run, run.savedFunctionKeys);
   throw ProgramEnd{kExitFailed};
+}
+
+void PrintDriveStatus(Run& run) {
+  const DriveState& d = run.drive;
+  PrintF(run, " FDno: %1d  Cilinder: %02d   Head: %1d   Sector: %02d  Status: %04X ", d.driveUnit,
+         d.cylinder, d.head, d.sector, d.status);
 }
 
 // An image has no controller to reset.

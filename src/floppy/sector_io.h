@@ -8,4 +8,6 @@ void ReadSector(Run& run, uint16_t offset);
 void WriteSector(Run& run, uint16_t offset);
 [[noreturn]] void ReportDiskError(Run& run);
 void ResetDiskInterface(Run& run);
+// The drive-status line of the disk error report and the abort path, at the cursor.
+void PrintDriveStatus(Run& run);
 }  // namespace rovak
