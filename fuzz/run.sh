@@ -8,15 +8,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${ROVAK_FUZZ_BUILD:-$root/build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 4)
+cxx=${ROVAK_FUZZ_CXX:-clang++}  # libFuzzer comes with clang
 
 # The library too is instrumented for coverage, so that the fuzzer sees into the codecs.
-CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DROVAK_FUZZ=ON -DROVAK_TESTS=OFF \
+CXX=$cxx cmake -S "$root" -B "$build" -DROVAK_FUZZ=ON -DROVAK_TESTS=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 cmake --build "$build" -j "$jobs" --target rovak_core fuzz_d88 fuzz_imd fuzz_raw
 
 # The seeds: small images of each format, made by the generator.
 flags="-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined"
-${CXX:-clang++} $flags -I"$root/src" -I"$root/tests" "$here/seeds/make_seeds.cpp" \
+"$cxx" $flags -I"$root/src" -I"$root/tests" "$here/seeds/make_seeds.cpp" \
   "$root/tests/host/image/image_builder.cpp" "$build/librovak_core.a" -o "$build/make_seeds"
 rm -rf "$build/seeds"
 "$build/make_seeds" "$build/seeds"

@@ -41,6 +41,16 @@ test::FixtureDisk ThreeDocuments() {
   return disk;
 }
 
+// The program's whole run over the disk in `run`; its exit status.
+int RunToEnd(test::DiskRun& run, const std::string& text) {
+  run.run.textBuffer.reset();  // the program allocates its own
+  try {
+    return RunProgram(run.run, {text});
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+}
+
 const ImageCodec& Codec(const char* name) { return *CodecByName(name); }
 // A file name of the codec's own extension.
 std::string FileOf(const test::TempDir& dir, const std::string& stem, const char* codec) {
@@ -67,14 +77,7 @@ TEST(Lwdisk, FormatMakesABlankDiskOfEachTypeThatTheProgramReads) {
     test::DiskRun run(Codec(type).decode(test::ReadFile(path)), "B\r\ry");
     test::TempDir textDir;
     std::string text = textDir.Write("memo.txt", "abc\r\n");
-    run.run.textBuffer.reset();
-    int status = 1;
-    try {
-      status = RunProgram(run.run, {text});
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(RunToEnd(run, text), 0);
     EXPECT_EQ(test::DocumentCount(run.device.image()), 1);
     EXPECT_EQ(test::IndexRecordView(run.device.image(), 1)[0], 1);
   }
@@ -300,14 +303,7 @@ TEST(Lwdisk, CheckPassesSoundDisksAndThoseTheProgramWrote) {
   std::string text = dir.Write("memo.txt", std::string(3000, 'x') + "\r\n");
   for (const char* keys : {"B\r\ry", "B2\ryy\ry"}) {
     test::DiskRun run(test::LanwordImage(ThreeDocuments()), keys);
-    run.run.textBuffer.reset();
-    int status = 1;
-    try {
-      status = RunProgram(run.run, {text});
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
-    ASSERT_EQ(status, 0) << keys << "\n" << run.console.output();
+    ASSERT_EQ(RunToEnd(run, text), 0) << keys << "\n" << run.console.output();
     disks.push_back(run.device.image());
   }
   for (size_t i = 0; i < disks.size(); ++i) {
