@@ -83,7 +83,8 @@ void PutSectorHeader(std::vector<uint8_t>& out, size_t at, const ImageSector& s,
 
 // The whole file laid out afresh from the tracks. With an original, its header
 // and every sector's header are kept and the tracks keep their order in it;
-// only the offsets and the data sizes follow the data.
+// only the offsets and the data sizes follow the data, and bytes that lay
+// between the tracks are not carried over.
 std::vector<uint8_t> Layout(const DiskImage& image) {
   const bool keep = !image.original.empty();
   std::vector<const ImageTrack*> tracks;
