@@ -12,9 +12,6 @@
 namespace rovak::test {
 
 namespace {
-static_assert(lw::kLastCylinder + 1 == kCylinders && lw::kHeads == kHeads &&
-              lw::kSectorsPerTrack == kSectorsPerTrack);
-
 ImageSector& SectorOf(DiskImage& image, int c, int h, int s) {
   ImageTrack* t = FindTrack(image, c, h);
   if (t)

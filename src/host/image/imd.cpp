@@ -38,7 +38,6 @@ constexpr uint8_t kVariableSizes = 0xFF;
 // plain, deleted, data error, deleted with data error.
 constexpr uint8_t kUnavailable = 0;
 constexpr uint8_t kRecordTypes = 9;
-constexpr uint8_t kDataErrorStatus = 0xB0;  // the disk BIOS's "data CRC error"
 
 bool Compressed(uint8_t type) { return type != kUnavailable && type % 2 == 0; }
 bool DeletedMark(uint8_t type) { return type == 3 || type == 4 || type == 7 || type == 8; }
@@ -49,7 +48,7 @@ uint8_t RecordType(bool deleted, bool error, bool compressed) {
 
 [[noreturn]] void Broken(const std::string& what) { throw ImageError(what); }
 
-struct Record {
+struct SectorRecord {
   size_t offset;  // of its type byte
   uint8_t type;
 };
@@ -59,7 +58,7 @@ struct Track {
   size_t recordsOffset;  // of its first data record
   uint8_t mode, cylinder, head, sizeCode;
   std::vector<uint8_t> numbers, cylinders, heads;  // per sector
-  std::vector<Record> records;
+  std::vector<SectorRecord> records;
   size_t SectorSize() const { return size_t{128} << sizeCode; }
 };
 
@@ -205,7 +204,7 @@ DiskImage DecodeImd(std::span<const uint8_t> bytes) {
     ImageTrack track{t.cylinder, t.head, {}};
     Density density = t.mode < kModeMFM500 ? Density::FM : Density::MFM;
     for (size_t k = 0; k < t.records.size(); ++k) {
-      const Record& rec = t.records[k];
+      const SectorRecord& rec = t.records[k];
       if (rec.type == kUnavailable) continue;
       ImageSector s;
       s.c = t.cylinders.empty() ? t.cylinder : t.cylinders[k];
@@ -214,7 +213,7 @@ DiskImage DecodeImd(std::span<const uint8_t> bytes) {
       s.n = t.sizeCode;
       s.density = density;
       s.deleted = DeletedMark(rec.type);
-      s.status = DataError(rec.type) ? kDataErrorStatus : status::kOk;
+      s.status = DataError(rec.type) ? status::kDataCrc : status::kOk;
       s.fileOffset = rec.offset + 1;
       if (Compressed(rec.type))
         s.data.assign(t.SectorSize(), bytes[s.fileOffset]);
@@ -243,7 +242,7 @@ std::vector<uint8_t> EncodeImd(const DiskImage& image) {
   std::vector<uint8_t> out(in.begin(), in.begin() + p.headerEnd);
   for (const Track& t : p.tracks) {
     out.insert(out.end(), in.begin() + t.offset, in.begin() + t.recordsOffset);
-    for (const Record& rec : t.records) {
+    for (const SectorRecord& rec : t.records) {
       auto w = written.find(rec.offset);
       if (w == written.end()) {
         out.insert(out.end(), in.begin() + rec.offset, in.begin() + rec.offset + RecordSize(t, rec.type));

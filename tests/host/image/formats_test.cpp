@@ -39,8 +39,8 @@ std::vector<uint8_t> OddD88() {
 }
 
 std::vector<uint8_t> Record(uint8_t type, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> r{type};
-  r.insert(r.end(), data.begin(), data.end());
+  std::vector<uint8_t> r(data.size() + 1, type);
+  std::copy(data.begin(), data.end(), r.begin() + 1);
   return r;
 }
 
