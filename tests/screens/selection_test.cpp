@@ -143,7 +143,7 @@ void FillList(Run& run, int count, int16_t freeSlot = 1) {
   for (int r = 1; r <= count; ++r) {
     DocumentRow& row = l.row[r];
     row.indexNumber = static_cast<int16_t>(r + 1);
-    char id[11];
+    char id[16];
     std::snprintf(id, sizeof id, "ABCD0000%02d", (r + 1) % 100);
     set(row.documentId, sizeof row.documentId, id);
     set(row.title, sizeof row.title, Sjis("文書") + std::to_string(r));

@@ -41,6 +41,9 @@ struct Case {
   const char* fault;  // a part of the message
 };
 
+// Drops the last `n` bytes.
+void CutEnd(Bytes& b, size_t n) { b.erase(b.end() - static_cast<std::ptrdiff_t>(n), b.end()); }
+
 Bytes Changed(Bytes b, const std::function<void(Bytes&)>& change) {
   change(b);
   return b;
@@ -54,7 +57,7 @@ const Case kCases[] = {
     {"huge disk size", "a.d88",
      [] { return Changed(SmallD88(), [](Bytes& b) { test::SetLe32(b, 0x1C, 0xFFFFFFF0); }); },
      "the disk size in the header is 4294967280 bytes but the file has 1520 (cut off?)"},
-    {"file cut short", "a.d88", [] { return Changed(SmallD88(), [](Bytes& b) { b.resize(b.size() - 10); }); },
+    {"file cut short", "a.d88", [] { return Changed(SmallD88(), [](Bytes& b) { CutEnd(b, 10); }); },
      "(cut off?)"},
     {"track past the end", "a.d88",
      [] { return Changed(SmallD88(), [](Bytes& b) { test::SetLe32(b, 0x20 + 4 * 7, 5000); }); },
@@ -91,9 +94,9 @@ const Case kCases[] = {
     {"unknown record type", "a.imd",
      [] { return Changed(SmallImd(), [](Bytes& b) { b[kImdTrack1 + 5 + 2] = 9; }); },
      "track 0.1 sector record 1 at offset 50 has the unknown type 9"},
-    {"record past the end", "a.imd", [] { return Changed(SmallImd(), [](Bytes& b) { b.resize(b.size() - 100); }); },
+    {"record past the end", "a.imd", [] { return Changed(SmallImd(), [](Bytes& b) { CutEnd(b, 100); }); },
      "track 0.1 sector record 1 at offset 50 runs past the end of the file"},
-    {"record missing", "a.imd", [] { return Changed(SmallImd(), [](Bytes& b) { b.resize(b.size() - 2); }); },
+    {"record missing", "a.imd", [] { return Changed(SmallImd(), [](Bytes& b) { CutEnd(b, 2); }); },
      "track 0.1 sector record 2 at offset 307 is missing"},
     {"track header cut off", "a.imd", [] { return Changed(SmallImd(), [](Bytes& b) { b.insert(b.end(), {3, 1}); }); },
      "the track header at offset 309 runs past the end of the file"},
