@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace rovak {
@@ -54,7 +55,26 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+namespace {
+// The ending signals wait while a file is replaced, so that an interrupted
+// run leaves no stray temporary file beside the image.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&held, sig);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~EndSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+ private:
+  sigset_t before_;
+};
+}  // namespace
+
 void ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool mustBeNew) {
+  EndSignalsHeld held;
   struct stat st {};
   mode_t mode = 0644;
   if (::stat(path.c_str(), &st) == 0) {
