@@ -64,7 +64,6 @@ void LoadTextFile(Run& run) {
       text[sawLineFeed ? lastLineFeed + 1 : CharacterBoundaryCut(text)] = EndOfTextMark;
       MoveTo(run, 5, 1);
       Print(run, Sjis("ﾃｷｽﾄが大きすぎます。途中まで変換します。"));
-      run.textCut = true;
       return;
     }
     if (b == kLineFeed) {

@@ -53,7 +53,7 @@ void BuildDriveList(Run& run);
 int ChooseDrive(Run& run, uint8_t letter);
 int AskYesNo(Run& run);
 
-// Output helpers over the console.
+// Output and input over the console.
 void Print(Run& run, std::string_view sjis);
 void PrintF(Run& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void MoveTo(Run& run, int row, int column);

@@ -84,7 +84,6 @@ void WriteDocument(Run& run) {
   if (WriteBody(run) == 1) {
     MoveTo(run, 19, 1);
     Print(run, Sjis("ＦＤに空きがなく全文を出力できませんでした・・・"));
-    run.textCut = true;
   }
   StoreCylinderMap(run);
   WriteDirectoryUnit(run);
@@ -141,7 +140,7 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   // From here on nothing asks the user anything.
   WriteDocument(run);
   RestoreFunctionKeys(run);
-  return run.textCut ? kExitTextCut : kExitWritten;
+  return kExitWritten;
 }
 
 void AbortProgram(Run& run) {

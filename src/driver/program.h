@@ -12,7 +12,6 @@ struct ProgramEnd {
 // Exit statuses.
 constexpr int kExitWritten = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitTextCut = 2;  // the document was written, but without the end of the text
 
 // The whole run over the program's arguments (file names and "/X" options);
 // returns the exit status of a normal end, throws ProgramEnd on every other.

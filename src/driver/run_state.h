@@ -77,7 +77,6 @@ struct Run {
   FunctionKeyTable programFunctionKeys{};
   bool functionKeysChanged = false;
   FormatOptions options;
-  bool textCut = false;  // the text or the document lost its end
 
   // Console.
   char driveLetters[17] = {};

@@ -29,9 +29,9 @@ const char kUsage[] =
     "the keys are read from it (RETURN is \\r, the down arrow \\n), and its end\n"
     "counts as ESC.\n"
     "\n"
-    "Exit status: 0 the document was written; 1 cancelled, failed, a disk error\n"
-    "or a usage error (the image is unchanged); 2 the document was written without\n"
-    "the end of the text (the text or the disk was too small).\n"
+    "Exit status: 0 the document was written (a text too long for the buffer or\n"
+    "the disk is written as far as it fits, with a message on the screen);\n"
+    "1 cancelled, failed, a disk error or a usage error (the image is unchanged).\n"
     "\n"
     "Example: rovak --drive B=work.d88 memo.txt /J40 /G30\n";
 

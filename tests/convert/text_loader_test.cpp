@@ -65,14 +65,12 @@ TEST_F(LoadTextFileTest, ReadsAsMsDosText) {
     EXPECT_EQ(Load(c.file), c.text);
     EXPECT_EQ(run_.TextBuffer()[c.text.size() + 1], kUntouched) << "nothing stored after the mark";
   }
-  EXPECT_FALSE(run_.textCut);
   EXPECT_EQ(console_.output(), "");
 }
 
 TEST_F(LoadTextFileTest, TextOfTheLimitIsTakenWhole) {
   std::string text = std::string(45046, 'x') + "\n";
   EXPECT_EQ(Load(text + "\r\r\x1A" "more"), text);
-  EXPECT_FALSE(run_.textCut);
   EXPECT_EQ(console_.output(), "");
 }
 
@@ -81,7 +79,6 @@ TEST_F(LoadTextFileTest, LongerTextIsCutAfterItsLastLineFeed) {
   std::string tail(45047 - head.size(), 'c');
   // Byte 45048 is a line feed: it does not count.
   EXPECT_EQ(Load(head + tail + "\n" + "dddd"), head);
-  EXPECT_TRUE(run_.textCut);
   EXPECT_EQ(Row5(kTooLarge.size()), kTooLarge);
   EXPECT_EQ(run_.TextBuffer()[45048], kUntouched) << "at most 45048 bytes are written";
 }
@@ -92,7 +89,7 @@ TEST_F(LoadTextFileTest, CarriageReturnsDoNotCountTowardsTheLimit) {
   std::string file;
   for (char c : lines + "1234567") file += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(Load(file), lines + "1234567");
-  EXPECT_FALSE(run_.textCut);
+  EXPECT_EQ(console_.output(), "");
 }
 
 // A text without a line feed keeps as much as fits: all of its first 45047
@@ -108,7 +105,6 @@ TEST_F(LoadTextFileTest, WithoutLineFeedTheCutKeepsWholeCharacters) {
   std::string lfFirst = "\n" + std::string(50000, 'y');
 
   EXPECT_EQ(Load(std::string(50000, 'x')).size(), 45047u);
-  EXPECT_TRUE(run_.textCut);
   EXPECT_EQ(Row5(kTooLarge.size()), kTooLarge);
   EXPECT_EQ(Load(even + "tail"), even.substr(0, 45047));
   EXPECT_EQ(Load(odd + "tail"), odd.substr(0, 45046));

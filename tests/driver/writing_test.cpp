@@ -168,7 +168,7 @@ TEST(Writing, ATextThatDoesNotFitIsWrittenAsFarAsItFits) {
   disk.documents = {{.slot = 1, .cylinders = {5}}};
   disk.noFreeCylinder = true;
   Writing w(test::LanwordImage(disk), Wide(5500), Overwrite(1));
-  ASSERT_EQ(w.Run(), kExitTextCut);
+  ASSERT_EQ(w.Run(), kExitWritten);
   ExpectDocument(w.before, w.after(), {5}, 13, 1, test::WrittenSectors(w.after()));
   EXPECT_EQ(w.console.screen().Row(19), Sjis("ＦＤに空きがなく全文を出力できませんでした・・・"));
   EXPECT_EQ(test::DocumentCount(w.after()), 1);
@@ -195,7 +195,7 @@ TEST(Writing, ACraftedOldRecordCannotSendTheDocumentOntoOtherCylinders) {
   disk.noFreeCylinder = true;
   DiskImage image = test::LanwordImage(disk);
   Writing w(image, Wide(5500), Overwrite(1));
-  ASSERT_EQ(w.Run(), kExitTextCut);
+  ASSERT_EQ(w.Run(), kExitWritten);
   // Only cylinder 6 is the document's; slot 3 gets the record.
   Addresses written = test::WrittenSectors(w.after());
   EXPECT_EQ(written, DocumentSectors({6}, 13, 3));
