@@ -81,6 +81,12 @@ void PutSectorHeader(std::vector<uint8_t>& out, size_t at, const ImageSector& s,
   out[at + kStatusByte] = s.status != status::kOk ? s.status : s.deleted ? status::kOkDeletedMark : 0;
 }
 
+// A written sector's header keeps its bytes but for the marks the write laid down.
+void PutWrittenMarks(std::vector<uint8_t>& out, size_t at, const ImageSector& s) {
+  out[at + kDeletedByte] = s.deleted ? kDeletedMark : 0;
+  out[at + kStatusByte] = s.status;
+}
+
 // The whole file laid out afresh from the tracks. With an original, its header
 // and every sector's header are kept and the tracks keep their order in it;
 // only the offsets and the data sizes follow the data, and bytes that lay
@@ -117,9 +123,10 @@ std::vector<uint8_t> Layout(const DiskImage& image) {
     for (const auto& s : t->sectors) {
       size_t at = out.size();
       out.resize(at + kSectorHeader);
-      if (keep)
+      if (keep) {
         std::copy_n(image.original.begin() + (s.fileOffset - kSectorHeader), kSectorHeader, out.begin() + at);
-      else
+        if (s.written) PutWrittenMarks(out, at, s);
+      } else
         PutSectorHeader(out, at, s, t->sectors.size());
       PutLe16(out, at + kDataSizeField, s.data.size());
       out.insert(out.end(), s.data.begin(), s.data.end());
@@ -229,6 +236,7 @@ std::vector<uint8_t> EncodeD88(const DiskImage& image) {
       // Data of another length than recorded (a short data field) cannot be patched in.
       if (Le16(out, s.fileOffset - 2) != s.data.size()) return Layout(image);
       std::copy(s.data.begin(), s.data.end(), out.begin() + s.fileOffset);
+      PutWrittenMarks(out, s.fileOffset - kSectorHeader, s);
     }
   return out;
 }

@@ -68,11 +68,14 @@ uint8_t ImageDevice::Read(const SectorAddress& at, Density density, std::span<ui
 }
 
 uint8_t ImageDevice::Write(const SectorAddress& at, Density density, std::span<const uint8_t> data) {
+  if (readOnly_ || image_.writeProtected) return status::kWriteProtected;  // the drive refuses before it seeks
   uint8_t failure = 0;
   ImageSector* s = Find(at, density, failure);
   if (!s) return failure;
-  if (readOnly_ || image_.writeProtected) return status::kWriteProtected;
+  // A write lays down a normal data mark with a good CRC, whatever the sector held before.
   s->data.assign(data.begin(), data.end());
+  s->status = status::kOk;
+  s->deleted = false;
   s->written = true;
   return status::kOk;
 }

@@ -228,8 +228,9 @@ DiskImage DecodeImd(std::span<const uint8_t> bytes) {
 }
 
 // The original file walked record by record: a record not written is copied
-// as it stands; a written one keeps its type, a compressed record staying
-// compressed while its data is one byte repeated.
+// as it stands; a written one becomes a normal record (a write lays down a
+// good data mark), a compressed record staying compressed while its data is
+// one byte repeated.
 std::vector<uint8_t> EncodeImd(const DiskImage& image) {
   if (image.original.empty()) return Fresh(image);
   const std::vector<uint8_t>& in = image.original;
@@ -251,7 +252,8 @@ std::vector<uint8_t> EncodeImd(const DiskImage& image) {
       if (w->second->data.size() != t.SectorSize())
         Broken(TrackName(t) + ": a sector written with " + std::to_string(w->second->data.size()) +
                " bytes on a track of " + std::to_string(t.SectorSize()) + "-byte sectors");
-      PutRecord(out, *w->second, DeletedMark(rec.type), DataError(rec.type), Compressed(rec.type));
+      const ImageSector& written = *w->second;
+      PutRecord(out, written, written.deleted, written.status != status::kOk, Compressed(rec.type));
     }
   }
   return out;

@@ -173,7 +173,7 @@ TEST(ImageFormats, AWriteChangesOnlyThatSectorsDataBytes) {
   }
 }
 
-TEST(ImageFormats, AWrittenImdRecordKeepsItsTypeAndCompressedStaysCompressedWhileItCan) {
+TEST(ImageFormats, AWrittenImdRecordBecomesNormalAndCompressedStaysCompressedWhileItCan) {
   const std::vector<uint8_t> original = OddImd();
   DiskImage image = DecodeImd(original);
   ImageDevice device(image);
@@ -184,7 +184,8 @@ TEST(ImageFormats, AWrittenImdRecordKeepsItsTypeAndCompressedStaysCompressedWhil
     return at;
   };
 
-  // Same byte throughout into the compressed, deleted record (type 4): one byte changes.
+  // Same byte throughout into the compressed, deleted record (type 4): the
+  // write lays down a normal mark, so it becomes a compressed normal record (type 2).
   std::vector<uint8_t> same(256, 0x5A);
   ASSERT_EQ(device.Write({0, 1, 4}, Density::MFM, same), status::kOk);
   std::vector<uint8_t> once = EncodeImd(device.image());
@@ -192,31 +193,54 @@ TEST(ImageFormats, AWrittenImdRecordKeepsItsTypeAndCompressedStaysCompressedWhil
   size_t at4 = recordAt(4);
   EXPECT_EQ(original[at4], 4);
   for (size_t i = 0; i < once.size(); ++i) {
-    if (i != at4 + 1) {
+    if (i != at4 && i != at4 + 1) {
       ASSERT_EQ(once[i], original[i]) << i;
     }
   }
+  EXPECT_EQ(once[at4], 2);
   EXPECT_EQ(once[at4 + 1], 0x5A);
 
   // Mixed data into the compressed record with a data error (type 6): it becomes a
-  // full record of the same marks (type 5); the records around it stay as they were.
+  // full normal record (type 1); the records around it stay as they were.
   std::vector<uint8_t> mixed = Bytes(256, 0x30);
   ASSERT_EQ(device.Write({0, 1, 6}, Density::MFM, mixed), status::kOk);
   std::vector<uint8_t> twice = EncodeImd(device.image());
   size_t at6 = recordAt(6);
   ASSERT_EQ(twice.size(), original.size() + 255);
   EXPECT_TRUE(std::equal(once.begin(), once.begin() + at6, twice.begin()));
-  EXPECT_EQ(twice[at6], 5);
+  EXPECT_EQ(twice[at6], 1);
   EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), twice.begin() + at6 + 1));
   EXPECT_TRUE(std::equal(once.begin() + at6 + 2, once.end(), twice.begin() + at6 + 257));
 
-  // And it reads back with its status and new data.
+  // And both read back cleanly with their new data.
   ImageDevice again(DecodeImd(twice));
   std::vector<uint8_t> data(256);
-  EXPECT_EQ(again.Read({0, 1, 6}, Density::MFM, data), 0xB0);
+  EXPECT_EQ(again.Read({0, 1, 6}, Density::MFM, data), status::kOk);
   EXPECT_EQ(data, mixed);
-  EXPECT_EQ(again.Read({0, 1, 4}, Density::MFM, data), status::kOkDeletedMark);
+  EXPECT_EQ(again.Read({0, 1, 4}, Density::MFM, data), status::kOk);
   EXPECT_EQ(data, same);
+}
+
+TEST(ImageFormats, AWrittenD88SectorLosesItsErrorAndDeletedMarks) {
+  std::vector<D88Track> tracks = {{0, {{0, 0, 1, 0, 0x40, 0, 0, Bytes(128, 1), 3}}},
+                                  {1, {{0, 1, 1, 1, 0, 0x10, 0x10, Bytes(256, 2), 4}, {0, 1, 2, 1, 0, 0, 0xB0, Bytes(256, 3), 5}}}};
+  std::vector<uint8_t> original = test::BuildD88(tracks, {.name = "MARKS"});
+  ImageDevice device(DecodeD88(original));
+  std::vector<uint8_t> data(256, 0x40);
+  for (int r : {1, 2}) ASSERT_EQ(device.Write({0, 1, r}, Density::MFM, data), status::kOk);
+  std::vector<uint8_t> out = EncodeD88(device.image());
+  ASSERT_EQ(out.size(), original.size());
+  ImageDevice again(DecodeD88(out));
+  std::vector<uint8_t> back(256);
+  for (int r : {1, 2}) {
+    EXPECT_EQ(again.Read({0, 1, r}, Density::MFM, back), status::kOk) << r;
+    EXPECT_EQ(back, data);
+  }
+  // Besides the data, only the deleted and status bytes of the written sectors changed.
+  size_t changedOutsideData = 0;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (out[i] != original[i] && out[i] != 0x40) ++changedOutsideData;
+  EXPECT_EQ(changedOutsideData, 3u);  // sector 1's deleted and status bytes, sector 2's status byte
 }
 
 TEST(ImageFormats, AD88SectorWithAShortDataFieldIsLaidOutAgainWhenWritten) {
