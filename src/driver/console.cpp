@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/codes.h"
 #include "driver/run_state.h"
 
 namespace rovak {
@@ -83,10 +84,19 @@ void Bell(Run& run, int times) { run.console.Write(std::string(times, static_cas
 
 uint8_t ReadKey(Run& run) { return run.console.ReadKey(); }
 
+// Only whole characters pass: a control byte, a byte that is no character on
+// its own (0x80, 0xA0, 0xFD to 0xFF) and a lead byte without its trail byte
+// become "?", so that no terminal, whatever its code, sees a control sequence.
 std::string DataText(std::string_view bytes) {
   std::string out(bytes);
-  for (char& c : out)
-    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+  for (size_t i = 0; i < out.size(); ++i) {
+    auto b = static_cast<uint8_t>(out[i]);
+    if (IsSjisLead(b) && i + 1 < out.size() && IsSjisTrail(static_cast<uint8_t>(out[i + 1]))) {
+      ++i;
+    } else if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0xA0) || b >= 0xE0) {
+      out[i] = '?';
+    }
+  }
   return out;
 }
 

@@ -74,7 +74,8 @@ KeyDecoder::Parse KeyDecoder::DecodeOne(bool idle) {
     keys_.push_back(key::kEscape);
     return Parse::Key;
   }
-  size_t end = SequenceEnd(2);
+  // The Linux console sends F1 to F5 as ESC [ [ and a letter.
+  size_t end = input_.size() > 2 && input_[2] == '[' ? (input_.size() > 3 ? 4 : 0) : SequenceEnd(2);
   if (end == 0) {
     if (!idle) return Parse::Incomplete;
     input_.clear();  // a sequence cut short is dropped, never delivered as ESC

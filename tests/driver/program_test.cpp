@@ -164,7 +164,10 @@ TEST(Console, ChooseDriveTakesOnlyOfferedLetters) {
 }
 
 TEST(Console, DataTextHasNoControlCharacters) {
-  EXPECT_EQ(DataText("AB\x1b]0;x\x07\x7f" + Sjis("文")), "AB?]0;x??" + Sjis("文"));
+  EXPECT_EQ(DataText("AB\x1b]0;x\x07\x7f" + Sjis("文ｶﾅ")), "AB?]0;x??" + Sjis("文ｶﾅ"));
+  // Bytes an 8-bit terminal could take for C1 controls pass only inside a whole character.
+  EXPECT_EQ(DataText("\x9b" "1m\x80\xa0\xfd\x81"), "?1m????");
+  EXPECT_EQ(DataText("\x81\x1b[m"), "??[m");
 }
 
 }  // namespace

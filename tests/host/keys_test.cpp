@@ -36,6 +36,7 @@ TEST(KeyDecoder, TurnsTerminalKeysIntoTheProgramsCodes) {
       {"Insert sends nothing", "\x1b[2~", ""},
       {"F1 swallowed", "\x1bOP", ""},
       {"F5 and PageUp swallowed", "\x1b[15~\x1b[5~", ""},
+      {"the Linux console's F1 and F5 swallowed", "\x1b[[A\x1b[[E", ""},
       {"SGR mouse report swallowed", "\x1b[<0;12;5M", ""},
       {"old mouse report and its three bytes swallowed", "\x1b[M !!", ""},
       {"bracketed paste swallowed whole, ESC inside too", "\x1b[200~12\x1b\r\x1b[201~", ""},
