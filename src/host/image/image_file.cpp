@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 
@@ -35,24 +36,31 @@ std::string Directory(const std::string& path) {
 }
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(path, "cannot open: " + Errno());
+namespace {
+std::vector<uint8_t> ReadAll(int fd, const std::string& path) {
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::string e = Errno();
-      ::close(fd);
-      Fail(path, "cannot read: " + e);
-    }
-    if (n == 0) break;
+    if (n < 0) Fail(path, "cannot read: " + Errno());
+    if (n == 0) return bytes;
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
-  ::close(fd);
-  return bytes;
+}
+}  // namespace
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(path, "cannot open: " + Errno());
+  try {
+    std::vector<uint8_t> bytes = ReadAll(fd, path);
+    ::close(fd);
+    return bytes;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
 }
 
 namespace {
@@ -108,11 +116,18 @@ void ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, boo
 std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path) {
   std::unique_ptr<ImageFile> file(new ImageFile);
   file->path_ = path;
+  // A link is followed, so that the image it names is the one replaced.
+  file->target_ = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    file->target_ = real;
+    std::free(real);
+  }
+  const std::string& target = file->target_;
   bool readOnly = false;
-  file->fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  file->fd_ = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
   if (file->fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     readOnly = true;
-    file->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    file->fd_ = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (file->fd_ < 0) {
     if (errno == ENOENT) return file;  // an empty drive: "not ready"
@@ -124,7 +139,10 @@ std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path) {
     if (errno == EWOULDBLOCK) Fail(path, "the image is in use by another run");
     Fail(path, "cannot lock: " + Errno());
   }
-  std::vector<uint8_t> bytes = ReadWholeFile(path);
+  // The image is replaced by a new file beside it: a folder that takes no new
+  // file makes the image as unwritable as a read-only file.
+  if (::access(Directory(target).c_str(), W_OK) != 0) readOnly = true;
+  std::vector<uint8_t> bytes = ReadAll(file->fd_, path);
   file->codec_ = DetectCodec(bytes, path);
   if (!file->codec_) Fail(path, "not a disk image of a known format (D88, IMD or raw)");
   try {
@@ -155,7 +173,7 @@ bool ImageFile::Changed() const {
 
 void ImageFile::Commit() {
   if (!Changed()) return;
-  ReplaceFile(path_, codec_->encode(image_->image()));
+  ReplaceFile(target_, codec_->encode(image_->image()));
 }
 
 }  // namespace rovak

@@ -30,7 +30,8 @@ class ImageFile {
 
  private:
   ImageFile() = default;
-  std::string path_;
+  std::string path_;    // as given, for messages
+  std::string target_;  // the file it names, links followed
   int fd_ = -1;
   const ImageCodec* codec_ = nullptr;
   std::unique_ptr<ImageDevice> image_;

@@ -113,3 +113,24 @@ TEST(ImageFile, ReplaceFileKeepsTheModeAndLeavesNoTemporaryFile) {
 
 }  // namespace
 }  // namespace rovak
+
+namespace rovak {
+namespace {
+
+TEST(ImageFile, ALinkedImageIsUpdatedWhereItLies) {
+  test::TempDir dir;
+  auto original = RawImage();
+  std::string target = dir.Write("real.img", original);
+  std::string link = dir.Path("link.img");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  auto file = ImageFile::Open(link);
+  auto data = Sector(0x77);
+  ASSERT_EQ(file->device().Write({1, 0, 1}, Density::MFM, data), status::kOk);
+  file->Commit();
+  EXPECT_NE(test::ReadFile(target), original);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(test::ReadFile(link), test::ReadFile(target));
+}
+
+}  // namespace
+}  // namespace rovak
