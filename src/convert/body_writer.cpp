@@ -58,7 +58,13 @@ int WriteBody(Run& run) {
     ended = ConvertUnit(run) == 1;
     uint8_t* w = d.workBlock.data();
     bool lastOfCylinder = u % lw::kUnitsPerCylinder == 0;
-    bool chainEnds = ended || u == lw::kLastUnit || (lastOfCylinder && list[listAt + 1] == 0);
+    bool lastPlace = u == lw::kLastUnit || (lastOfCylinder && list[listAt + 1] == 0);
+    // A text that fills the last unit there is room for exactly is whole: the
+    // empty unit that would follow it is not needed to say so.
+    if (lastPlace && !ended && run.conversion.carryCount == 0 &&
+        run.TextBuffer()[run.conversion.textPosition] == EndOfTextMark)
+      ended = true;
+    bool chainEnds = ended || lastPlace;
     w[lw::unit::kType] = lw::unit::kTextType;
     w[lw::unit::kPrevious] = static_cast<uint8_t>(u - 1);
     w[lw::unit::kNext] = static_cast<uint8_t>(chainEnds ? 0 : u + 1);

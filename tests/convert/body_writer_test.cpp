@@ -135,6 +135,15 @@ TEST(WriteBody, ARunOutOfCylindersEndsTheChainAtUnit13) {
   EXPECT_EQ(test::WrittenSectors(b.image()), UnitsOf({5}, 3, 13));
 }
 
+TEST(WriteBody, ATextThatFillsTheLastUnitExactlyIsWhole) {
+  // 1 + 2 × 2799 codes fill units 3 to 13 exactly; no cylinder is left for an empty unit 14.
+  Body b({5}, std::string(2799, '\n'));
+  EXPECT_EQ(b.result, 0);
+  EXPECT_EQ(test::UnitView(b.image(), 5, 13)[2], 0);
+  EXPECT_EQ(b.LineCount(13), 254);  // 255 line starts, the last one after the text
+  EXPECT_EQ(test::WrittenSectors(b.image()), UnitsOf({5}, 3, 13));
+}
+
 TEST(WriteBody, NothingBeyondUnit128) {
   std::vector<int> cylinders;
   for (int c = 10; c < 22; ++c) cylinders.push_back(c);
