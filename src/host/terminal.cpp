@@ -15,14 +15,16 @@
 namespace rovak {
 
 namespace {
-constexpr int kEscapeWaitMs = 50;  // a lone ESC is told from a sequence's start by this pause
+constexpr int kEscapeWaitMs = 100;  // a lone ESC is told from a sequence's start by this pause
 constexpr char kLeaveTerminal[] = "\x1b[m\x1b[?25h\x1b[24;80H\r\n";
 
 // What a signal handler needs to give the terminal back.
 int gRestoreFd = -1;
 termios gSaved{};
-volatile sig_atomic_t gRestorePending = 0;
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+volatile sig_atomic_t gModePending = 0;    // the input terminal's mode is to be restored
+volatile sig_atomic_t gScreenPending = 0;  // the output terminal's cursor and attributes
+// SIGINT cannot come from the keyboard in raw mode, but kill can send it.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 
 void WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
@@ -35,10 +37,8 @@ void WriteAll(int fd, const char* p, size_t n) {
 }
 
 void OnEndSignal(int sig) {
-  if (gRestorePending) {
-    ::tcsetattr(gRestoreFd, TCSANOW, &gSaved);
-    WriteAll(STDOUT_FILENO, kLeaveTerminal, sizeof kLeaveTerminal - 1);
-  }
+  if (gModePending) ::tcsetattr(gRestoreFd, TCSANOW, &gSaved);
+  if (gScreenPending) WriteAll(STDOUT_FILENO, kLeaveTerminal, sizeof kLeaveTerminal - 1);
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
@@ -146,11 +146,14 @@ TerminalConsole::TerminalConsole(int inFd, int outFd) : in_(inFd), out_(outFd), 
     raw.c_cc[VTIME] = 0;
     gRestoreFd = in_;
     gSaved = saved_;
-    gRestorePending = 1;
-    for (int sig : kEndSignals) std::signal(sig, OnEndSignal);
+    gModePending = 1;
     // TCSANOW keeps the keys typed ahead.
     raw_ = ::tcsetattr(in_, TCSANOW, &raw) == 0;
   }
+  outTty_ = out_ == STDOUT_FILENO && ::isatty(out_);
+  gScreenPending = outTty_;
+  if (raw_ || outTty_)
+    for (int sig : kEndSignals) std::signal(sig, OnEndSignal);
 }
 
 TerminalConsole::~TerminalConsole() { Restore(); }
@@ -158,11 +161,11 @@ TerminalConsole::~TerminalConsole() { Restore(); }
 void TerminalConsole::Restore() {
   if (restored_) return;
   restored_ = true;
-  if (raw_) {
-    gRestorePending = 0;
-    ::tcsetattr(in_, TCSANOW, &saved_);
+  gModePending = 0;
+  gScreenPending = 0;
+  if (raw_) ::tcsetattr(in_, TCSANOW, &saved_);
+  if (raw_ || outTty_)
     for (int sig : kEndSignals) std::signal(sig, SIG_DFL);
-  }
   if (::isatty(out_)) WriteAll(out_, kLeaveTerminal, sizeof kLeaveTerminal - 1);
 }
 

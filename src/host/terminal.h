@@ -42,6 +42,7 @@ class TerminalConsole final : public Console {
   int in_, out_;
   bool raw_ = false;
   bool restored_ = false;
+  bool outTty_ = false;  // the signal handlers restore the screen on standard output
   bool ended_ = false;  // input is at its end: every further key is ESC
   termios saved_{};
   FunctionKeyTable table_ = DefaultFunctionKeys();
