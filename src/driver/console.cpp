@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/codes.h"
+#include "driver/program.h"
 #include "driver/run_state.h"
 
 namespace rovak {
@@ -82,7 +83,13 @@ void MoveTo(Run& run, int row, int column) { PrintF(run, "\x1b[%d;%dH", row, col
 
 void Bell(Run& run, int times) { run.console.Write(std::string(times, static_cast<char>(key::kBell))); }
 
-uint8_t ReadKey(Run& run) { return run.console.ReadKey(); }
+// Once the keys have run out, the ESC that follows cancels the run: where ESC
+// only leaves a field of the form, the next key read ends it, so a script that
+// stops early never keeps the program waiting or spinning.
+uint8_t ReadKey(Run& run) {
+  if (run.console.InputEnded() && run.keysAfterInputEnded++ > 0) AbortProgram(run);
+  return run.console.ReadKey();
+}
 
 // Only whole characters pass: a control byte, a byte that is no character on
 // its own (0x80, 0xA0, 0xFD to 0xFF) and a lead byte without its trail byte

@@ -38,6 +38,8 @@ class Console {
   virtual ~Console() = default;
   virtual void Write(std::string_view sjis) = 0;
   virtual uint8_t ReadKey() = 0;
+  // The keys have run out (a script came to its end): every further key is ESC.
+  virtual bool InputEnded() const { return false; }
   virtual void ReadFunctionKeys(FunctionKeyTable& table) = 0;
   virtual void WriteFunctionKeys(const FunctionKeyTable& table) = 0;
 };

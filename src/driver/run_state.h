@@ -77,6 +77,7 @@ struct Run {
   FunctionKeyTable programFunctionKeys{};
   bool functionKeysChanged = false;
   FormatOptions options;
+  int keysAfterInputEnded = 0;  // keys read once the console's input had run out
 
   // Console.
   char driveLetters[17] = {};

@@ -33,6 +33,7 @@ class TerminalConsole final : public Console {
   ~TerminalConsole() override;
   void Write(std::string_view sjis) override;
   uint8_t ReadKey() override;
+  bool InputEnded() const override { return ended_; }
   void ReadFunctionKeys(FunctionKeyTable& table) override { table = table_; }
   void WriteFunctionKeys(const FunctionKeyTable& table) override;
   // Gives the terminal back as it was found; safe to call more than once.

@@ -197,6 +197,17 @@ TEST(Program, EscAtTheLastConfirmationWritesNothing) {
   EXPECT_EQ(d.console.table(), DefaultFunctionKeys());
 }
 
+TEST(Program, KeysThatRunOutInsideAFormFieldCancelTheRun) {
+  test::TempDir dir;
+  std::string text = dir.Write("memo.txt", "abc\n");
+  // The drive, the new document, down to the paper line: then the script ends.
+  test::DiskRun d(test::LanwordImage(), "B\r\n");
+  d.run.textBuffer.reset();
+  EXPECT_EQ(Ends(d.run, {text}), 1);
+  EXPECT_EQ(d.console.screen().Row(22), Sjis("中断しました。・・・・・"));
+  EXPECT_TRUE(test::WrittenSectors(d.device.image()).empty());
+}
+
 TEST(Program, AnyKeyButEscAtTheLastConfirmationWrites) {
   for (char k : {'N', '\r', 'y'}) {
     test::TempDir dir;

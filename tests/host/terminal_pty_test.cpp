@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "host/image/disk_image.h"
+#include "support/lanword_fixture.h"
 #include "support/pty_run.h"
 #include "support/temp_dir.h"
 
@@ -107,6 +108,20 @@ TEST(RovakCommandLine, ScriptedKeysEndingEarlyCancel) {
   auto [status, out] = Capture("printf 'x' | " + std::string(ROVAK_BINARY) + " --drive B=" + image);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("\a"), std::string::npos);  // "x" is no drive
+  EXPECT_EQ(test::ReadFile(image), before);
+}
+
+TEST(RovakCommandLine, ScriptedKeysEndingInsideAFormFieldCancel) {
+  test::TempDir dir;
+  std::string image = test::WriteRawImage(dir, "disk.img", test::LanwordImage());
+  auto before = test::ReadFile(image);
+  std::string text = dir.Write("memo.txt", "abc\n");
+  // ESC inside a field only leaves the field; the run must still end, and soon.
+  auto [status, out] = Capture("printf 'b\\r\\n' | timeout 20 " + std::string(ROVAK_BINARY) + " --drive B=" +
+                               image + " " + text);
+  EXPECT_EQ(status, 1);
+  EXPECT_LT(out.size(), 20000u);
+  EXPECT_NE(out.find("中断しました。"), std::string::npos);
   EXPECT_EQ(test::ReadFile(image), before);
 }
 

@@ -43,6 +43,7 @@ class ScriptedConsole : public Console {
     if (next_ >= keys_.size()) return key::kEscape;
     return static_cast<uint8_t>(keys_[next_++]);
   }
+  bool InputEnded() const override { return next_ >= keys_.size(); }
   void ReadFunctionKeys(FunctionKeyTable& t) override { t = table_; }
   void WriteFunctionKeys(const FunctionKeyTable& t) override {
     table_ = t;
