@@ -73,9 +73,15 @@ int EditField(Run& run, int16_t& value, int16_t maximum, int row, int column, bo
       }
       DrawRight(run, row, column, width, text);
     } else if (k == key::kReturn || k == key::kDown || k == key::kUp || k == key::kEscape) {
+      // A text such as "-" (a negative value cut by BS) reads as 0.
+      const long v = std::strtol(text.c_str(), nullptr, 10);
+      if (choice && k != key::kEscape && (v < 1 || v > maximum)) {
+        // A choice emptied by BS is no choice: the value stays as it was.
+        Bell(run);
+        text = std::to_string(value);
+      }
       DrawRight(run, row, column, width, text);
       if (k == key::kEscape) return EscapePressed;
-      // A text such as "-" (a negative value cut by BS) reads as 0.
       value = static_cast<int16_t>(std::strtol(text.c_str(), nullptr, 10));
       return k == key::kUp ? UpPressed : DownPressed;
     }

@@ -125,6 +125,8 @@ TEST(EditChoiceField, RefusesDigitsOutsideTheOfferedValues) {
       {1, 3, "9\r", 1, 1},   {1, 2, "3\r", 1, 1},   {2, 2, "0\r", 2, 1},    {1, 3, "42\r", 2, 1},
       {1, 3, "2\b3\r", 3, 0},  // BS leaves "0" with the replace flag: the next digit replaces it
       {1, 2, "7\x1b", 1, 1},
+      {2, 3, "\b\r", 2, 1},   // a field emptied by BS keeps its value when left
+      {2, 3, "\b\x0b", 2, 1},
   };
   for (const Case& c : cases) {
     Bench b(c.keys);
