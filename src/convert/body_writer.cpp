@@ -21,7 +21,7 @@ constexpr int kNumbersColumn = 26;
 static_assert(lw::UnitListEntry(lw::kLastUnit) + 2 <= 0x100 - lw::entry::kCylinderList);
 
 bool EndsWithLineStart(const uint8_t* unit) {
-  int length = unit[lw::unit::kLength] | unit[lw::unit::kLength + 1] << 8;
+  int length = lw::unit::Length(unit);
   if (length < 2) return false;
   const uint8_t* last = unit + lw::unit::kData + length - 2;
   return last[0] == RowToLead(LineStartCode >> 8) && last[1] == (LineStartCode & 0xFF);
@@ -80,7 +80,7 @@ int WriteBody(Run& run) {
       // exactly and this one holds no code, the last code of that unit.
       if (endsWithLineStart)
         LowerLineCount(run, u);
-      else if (w[lw::unit::kLength] == 0 && w[lw::unit::kLength + 1] == 0 && previousEndsWithLineStart)
+      else if (lw::unit::Length(w) == 0 && previousEndsWithLineStart)
         LowerLineCount(run, u - 1);
       break;
     }
@@ -126,9 +126,7 @@ void RecordUnit(Run& run, int u) {
   e[1] = static_cast<uint8_t>(u);
   e[2] = lw::directory::kEntryKind;
   e[3] = static_cast<uint8_t>(run.conversion.linesInUnit);
-  int length = lw::directory::Length(u);
-  run.directoryUnit[lw::unit::kLength] = static_cast<uint8_t>(length);
-  run.directoryUnit[lw::unit::kLength + 1] = static_cast<uint8_t>(length >> 8);
+  lw::unit::PutLength(run.directoryUnit.data(), lw::directory::Length(u));
 }
 
 }  // namespace rovak

@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "convert/codes.h"
+#include "docdisk/layout.h"
 #include "driver/run_state.h"
 
 namespace rovak {
 
 namespace {
-constexpr int kLengthOffset = 3;  // 16 bits, low byte first
-constexpr int kTextAreaStart = 6;
-constexpr int kUnitSize = 1024;
+constexpr int kTextAreaStart = lw::unit::kData;
+constexpr int kUnitSize = lw::kUnitSize;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kTextAreaFill = 0x20;
 
@@ -131,9 +131,7 @@ class UnitWriter {
   }
 
   int Finish(int ended) {
-    int length = at_ - kTextAreaStart;
-    unit_[kLengthOffset] = static_cast<uint8_t>(length);
-    unit_[kLengthOffset + 1] = static_cast<uint8_t>(length >> 8);
+    lw::unit::PutLength(unit_, at_ - kTextAreaStart);
     return ended;
   }
 

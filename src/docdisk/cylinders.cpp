@@ -12,10 +12,7 @@ namespace rovak {
 int LoadCylinderMap(Run& run, uint16_t ownedCylinderCount) {
   CylinderMap& map = run.cylinderMap;
   ReadRecord(run, lw::kSystemCylinder, lw::kCylinderMapPlace, map.image.data());
-  for (int c = 1; c <= kMapCylinders; ++c) {
-    int at = lw::map::WordOffset(c);
-    map.word[c] = static_cast<uint16_t>(map.image[at] << 8 | map.image[at + 1]);
-  }
+  for (int c = 1; c <= kMapCylinders; ++c) map.word[c] = lw::map::Word(map.image.data(), c);
 
   // The owned cylinders stay in front, in their order. An entry that is no
   // document cylinder (the system cylinder, 75, 76, beyond the disk) or that
@@ -41,11 +38,7 @@ int LoadCylinderMap(Run& run, uint16_t ownedCylinderCount) {
 
 void StoreCylinderMap(Run& run) {
   CylinderMap& map = run.cylinderMap;
-  for (int c = 1; c <= kMapCylinders; ++c) {
-    int at = lw::map::WordOffset(c);
-    map.image[at] = static_cast<uint8_t>(map.word[c] >> 8);
-    map.image[at + 1] = static_cast<uint8_t>(map.word[c]);
-  }
+  for (int c = 1; c <= kMapCylinders; ++c) lw::map::PutWord(map.image.data(), c, map.word[c]);
   WriteRecord(run, lw::kSystemCylinder, lw::kCylinderMapPlace, map.image.data(), kRecordSize);
 }
 
@@ -78,8 +71,7 @@ void WriteIUnit(Run& run) {
   auto& w = run.drive.workBlock;
   w[lw::unit::kType] = lw::unit::kIType;
   w[lw::unit::kPrevious] = w[lw::unit::kNext] = w[lw::unit::kZero] = 0;
-  w[lw::unit::kLength] = static_cast<uint8_t>(lw::iunit::kLength);
-  w[lw::unit::kLength + 1] = static_cast<uint8_t>(lw::iunit::kLength >> 8);
+  lw::unit::PutLength(w.data(), lw::iunit::kLength);
   for (int i = lw::unit::kData; i < lw::kUnitSize; i += 2) w[i] = lw::kWideBlank[0], w[i + 1] = lw::kWideBlank[1];
   WriteRecord(run, run.cylinderList.entry[0], lw::UnitFirstSector(lw::kIUnit), w.data(), lw::kUnitSize);
 }

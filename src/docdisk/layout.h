@@ -49,6 +49,13 @@ namespace map {
 constexpr int WordOffset(int c) { return 2 * (c - 1); }
 constexpr int kWordsEnd = WordOffset(kMapCylinders + 1);  // 0x98
 constexpr uint16_t kFree = 0;
+constexpr uint16_t Word(const uint8_t* map, int c) {
+  return static_cast<uint16_t>(map[WordOffset(c)] << 8 | map[WordOffset(c) + 1]);
+}
+constexpr void PutWord(uint8_t* map, int c, uint16_t w) {
+  map[WordOffset(c)] = static_cast<uint8_t>(w >> 8);
+  map[WordOffset(c) + 1] = static_cast<uint8_t>(w);
+}
 }  // namespace map
 static_assert(map::kWordsEnd == 0x98);
 
@@ -165,6 +172,11 @@ constexpr int kData = 6;
 constexpr uint8_t kDirectoryType = 0x43;
 constexpr uint8_t kIType = 0x49;
 constexpr uint8_t kTextType = 0x54;
+constexpr int Length(const uint8_t* header) { return header[kLength] | header[kLength + 1] << 8; }
+constexpr void PutLength(uint8_t* header, int n) {
+  header[kLength] = static_cast<uint8_t>(n);
+  header[kLength + 1] = static_cast<uint8_t>(n >> 8);
+}
 }  // namespace unit
 
 // Directory unit: 512 bytes in the first two sectors of its unit.

@@ -47,12 +47,7 @@ int WideNumber(const uint8_t* field, int digits) {
   return value;
 }
 
-uint16_t MapWord(const Record& map, int cylinder) {
-  int at = lw::map::WordOffset(cylinder);
-  return static_cast<uint16_t>(map[at] << 8 | map[at + 1]);
-}
-
-int Le16(const std::vector<uint8_t>& v, int at) { return v[at] | v[at + 1] << 8; }
+uint16_t MapWord(const Record& map, int cylinder) { return lw::map::Word(map.data(), cylinder); }
 
 std::string HeaderText(const std::vector<uint8_t>& unit) {
   std::string s;
@@ -79,7 +74,7 @@ bool CheckUnits(DiskReader& reader, const DocumentInfo& doc, std::vector<std::st
     fault("its directory unit has the header " + HeaderText(dir));
     return false;
   }
-  const int length = Le16(dir, lw::unit::kLength);
+  const int length = lw::unit::Length(dir.data());
   const int last = (length + 6) / 4;
   if ((length + 6) % 4 != 0 || last < lw::kIUnit || last > lw::kLastUnit) {
     fault("its directory unit's length " + std::to_string(length) + " names no last unit");
@@ -117,7 +112,7 @@ bool CheckUnits(DiskReader& reader, const DocumentInfo& doc, std::vector<std::st
     }
     if (u == lw::kIUnit) {
       if (unit[lw::unit::kType] != lw::unit::kIType || unit[lw::unit::kPrevious] || unit[lw::unit::kNext] ||
-          Le16(unit, lw::unit::kLength) != lw::iunit::kLength || unit[lw::unit::kZero])
+          lw::unit::Length(unit.data()) != lw::iunit::kLength || unit[lw::unit::kZero])
         fault(name + " has the header " + HeaderText(unit));
       continue;
     }
@@ -128,8 +123,8 @@ bool CheckUnits(DiskReader& reader, const DocumentInfo& doc, std::vector<std::st
       fault(name + " says it is unit " + std::to_string(unit[lw::unit::kPrevious] + 1));
     else if (unit[lw::unit::kNext] != next)
       fault(name + " leads to unit " + std::to_string(unit[lw::unit::kNext]) + ", not " + std::to_string(next));
-    else if (Le16(unit, lw::unit::kLength) > lw::kUnitSize - lw::unit::kData)
-      fault(name + " says it holds " + std::to_string(Le16(unit, lw::unit::kLength)) + " bytes, more than a unit");
+    else if (lw::unit::Length(unit.data()) > lw::kUnitSize - lw::unit::kData)
+      fault(name + " says it holds " + std::to_string(lw::unit::Length(unit.data())) + " bytes, more than a unit");
   }
 
   if (doc.kind != DocumentKind::Standard) {
