@@ -3,13 +3,16 @@
 # a demo disk image (made blank the first time) and lists the disk afterwards;
 # any arguments go to rovak as they are.
 set -euo pipefail
+caller=$(pwd)
 cd "$(dirname "$0")/.."
+root=$(pwd)
 . scripts/setup.sh
 need_packages cmake make g++
 cmake -S . -B build-demo -DROVAK_TESTS=OFF >/dev/null
 cmake --build build-demo -j "$(nproc)" >/dev/null
 if [ $# -gt 0 ]; then
-  exec build-demo/rovak "$@"
+  cd "$caller"  # the names given are the caller's
+  exec "$root/build-demo/rovak" "$@"
 fi
 mkdir -p demo/work
 [ -f demo/work/demo.d88 ] || build-demo/lwdisk format demo/work/demo.d88 --name DEMO
