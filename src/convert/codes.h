@@ -16,6 +16,7 @@ constexpr uint16_t HalfBlankCode = 0x2B21;
 constexpr uint16_t LineEndCode = 0x283E;
 constexpr uint16_t LineStartCode = 0x2874;
 constexpr uint16_t IdeographicSpaceCode = 0x2121;
+constexpr uint8_t kSjisWideBlank[2] = {0x81, 0x40};  // the ideographic space in Shift-JIS
 // The geta mark: stands for a double-byte character that has no document code
 // (a user-defined character, an invalid trail byte, a lead byte cut off by the end of the text).
 constexpr uint16_t SubstituteCode = 0x222E;

@@ -61,7 +61,7 @@ void WriteIndexRecord(Run& run, int16_t n) {
   r[e::kIndexNumber] = static_cast<uint8_t>(n);
   // The title is 40 bytes of double-byte text; a shorter one is filled with full-width blanks.
   uint8_t title[e::kTitleSize];
-  for (int i = 0; i < e::kTitleSize; i += 2) title[i] = 0x81, title[i + 1] = 0x40;
+  for (int i = 0; i < e::kTitleSize; i += 2) title[i] = kSjisWideBlank[0], title[i + 1] = kSjisWideBlank[1];
   std::memcpy(title, f.title, strnlen(f.title, e::kTitleSize));
   SjisToDocCode(title, e::kTitleSize);
   std::memcpy(r + e::kTitle, title, e::kTitleSize);

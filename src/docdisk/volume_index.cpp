@@ -20,7 +20,7 @@ using SjisArea = std::array<uint8_t, kRecordSize>;
 // bytes of another record where this one holds no document character.
 SjisArea ToSjis(const DriveState& d) {
   SjisArea area;
-  for (size_t i = 0; i < area.size(); i += 2) area[i] = 0x81, area[i + 1] = 0x40;
+  for (size_t i = 0; i < area.size(); i += 2) area[i] = kSjisWideBlank[0], area[i + 1] = kSjisWideBlank[1];
   DocCodeToSjis(d, 0, area.data());
   return area;
 }
