@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/codes.h"
+#include "docdisk/codes.h"
 #include "convert/converter.h"
-#include "driver/run_state.h"
-#include "host/encoding.h"
+#include "screens/run_state.h"
+#include "base/charset.h"
 
 namespace {
 
@@ -61,11 +61,11 @@ void BM_ConvertUnits(benchmark::State& state) {
   run.formatSettings.linesPerPage = 30;
   int units = 0;
   for (auto _ : state) {
-    rovak::StartConversion(run);
+    rovak::StartConversion(run.conversion);
     units = 0;
     for (int ended = 0; !ended; ++units) {
-      ended = rovak::ConvertUnit(run);
-      benchmark::DoNotOptimize(run.drive.workBlock.data());
+      ended = rovak::ConvertUnit(run.conversion, run.TextBuffer(), run.formatSettings, run.disk.drive.workBlock.data());
+      benchmark::DoNotOptimize(run.disk.drive.workBlock.data());
       benchmark::ClobberMemory();
     }
   }

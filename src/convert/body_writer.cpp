@@ -1,21 +1,12 @@
 #include "convert/body_writer.h"
 
-#include <string>
-
-#include "convert/codes.h"
 #include "convert/converter.h"
+#include "docdisk/codes.h"
 #include "docdisk/layout.h"
-#include "driver/run_state.h"
-#include "floppy/sector_io.h"
-#include "host/encoding.h"
 
 namespace rovak {
 
 namespace {
-constexpr int kRow = 19;
-constexpr int kLabelColumn = 6;
-constexpr int kNumbersColumn = 26;
-
 // Unit 128 is the last the directory unit has an entry for; the cylinders it
 // takes fit the record's cylinder field.
 static_assert(lw::UnitListEntry(lw::kLastUnit) + 2 <= 0x100 - lw::entry::kCylinderList);
@@ -27,61 +18,59 @@ bool EndsWithLineStart(const uint8_t* unit) {
   return last[0] == RowToLead(LineStartCode >> 8) && last[1] == (LineStartCode & 0xFF);
 }
 
-void LowerLineCount(Run& run, int u) {
-  uint8_t& count = run.directoryUnit[lw::directory::EntryOffset(u) + 3];
+void LowerLineCount(DiskSession& disk, int u) {
+  uint8_t& count = disk.directoryUnit[lw::directory::EntryOffset(u) + 3];
   if (count > 0) --count;
 }
 }  // namespace
 
-int WriteBody(Run& run) {
-  DriveState& d = run.drive;
-  const auto& list = run.cylinderList.entry;
-  uint8_t* field = run.indexSectorImage.data() + lw::entry::kCylinderList;
-  auto& word = run.cylinderMap.word;
+int WriteBody(DiskSession& disk, ConversionState& conversion, const uint8_t* text, const FormatSettings& format,
+              const CylinderTaken& cylinderTaken) {
+  DriveState& d = disk.drive;
+  const auto& list = disk.cylinderList.entry;
+  uint8_t* field = disk.indexSectorImage.data() + lw::entry::kCylinderList;
+  auto& word = disk.cylinderMap.word;
+  auto taken = [&](int c) {
+    if (cylinderTaken) cylinderTaken(c);
+  };
 
-  StartConversion(run);
+  StartConversion(conversion);
   d.view = d.workBlock.data();
   int listAt = 0;
   uint16_t c = list[listAt];
   word[c] = lw::kFirstCylinderStart;
   d.cylinder = c;
-  MoveTo(run, kRow, kLabelColumn);
-  Print(run, Sjis("書き込みシリンダ＞") + std::string(27, ' '));
-  MoveTo(run, kRow, kNumbersColumn);
-  PrintF(run, "%2d  ", c);
+  taken(c);
 
   int u = lw::kFirstTextUnit;
   int p = 0;
   bool ended = false;
   bool previousEndsWithLineStart = false;
   for (;;) {
-    ended = ConvertUnit(run) == 1;
+    ended = ConvertUnit(conversion, text, format, d.workBlock.data()) == 1;
     uint8_t* w = d.workBlock.data();
     bool lastOfCylinder = u % lw::kUnitsPerCylinder == 0;
     bool lastPlace = u == lw::kLastUnit || (lastOfCylinder && list[listAt + 1] == 0);
     // A text that fills the last unit there is room for exactly is whole: the
     // empty unit that would follow it is not needed to say so.
-    if (lastPlace && !ended && run.conversion.carryCount == 0 &&
-        run.TextBuffer()[run.conversion.textPosition] == EndOfTextMark)
+    if (lastPlace && !ended && conversion.carryCount == 0 && text[conversion.textPosition] == EndOfTextMark)
       ended = true;
     bool chainEnds = ended || lastPlace;
-    w[lw::unit::kType] = lw::unit::kTextType;
-    w[lw::unit::kPrevious] = static_cast<uint8_t>(u - 1);
-    w[lw::unit::kNext] = static_cast<uint8_t>(chainEnds ? 0 : u + 1);
-    w[lw::unit::kZero] = 0;
+    EncodeUnitHeader(w, {lw::unit::kTextType, static_cast<uint8_t>(u - 1), static_cast<uint8_t>(chainEnds ? 0 : u + 1),
+                         DecodeUnitHeader(w).length, 0});
     ViewToDisk(d, 0, lw::kUnitSize);
     bool endsWithLineStart = EndsWithLineStart(w);
-    WriteUnit(run, u);
-    RecordUnit(run, u);
+    WriteUnit(disk, u);
+    RecordUnit(disk, u, conversion.linesInUnit);
     word[c] = NextUnitBit(word[c]);
     if (ended) {
       // The line start that follows the text's last line is not counted. It
       // is this unit's last code, or, when the text filled the unit before
       // exactly and this one holds no code, the last code of that unit.
       if (endsWithLineStart)
-        LowerLineCount(run, u);
+        LowerLineCount(disk, u);
       else if (lw::unit::Length(w) == 0 && previousEndsWithLineStart)
-        LowerLineCount(run, u - 1);
+        LowerLineCount(disk, u - 1);
       break;
     }
     if (u == lw::kLastUnit) break;  // the rest of the text has no room in the directory unit
@@ -89,7 +78,7 @@ int WriteBody(Run& run) {
       field[p++] = static_cast<uint8_t>(c);
       c = list[++listAt];
       if (c == 0) break;
-      PrintF(run, "%2d  ", c);
+      taken(c);
       word[c] = lw::map::kFree;
       d.cylinder = c;
     }
@@ -100,14 +89,14 @@ int WriteBody(Run& run) {
   return ended ? 0 : 1;
 }
 
-void WriteUnit(Run& run, int u) {
-  DriveState& d = run.drive;
+void WriteUnit(Floppy& floppy, int u) {
+  DriveState& d = floppy.drive;
   int first = lw::UnitFirstLinearSector(u);
   for (int i = 0; i < lw::kSectorsPerUnit; ++i) {
     lw::SectorPlace at = lw::LinearSector(first + i);  // position 7 goes on from head 0 to head 1
     d.head = at.head;
     d.sector = at.sector;
-    WriteSector(run, static_cast<uint16_t>(i * kSectorSlotSize));
+    WriteSector(floppy, static_cast<uint16_t>(i * kSectorSlotSize));
   }
 }
 
@@ -119,14 +108,14 @@ uint16_t NextUnitBit(uint16_t w) {
   return static_cast<uint16_t>(w | 1u << (p - 1));
 }
 
-void RecordUnit(Run& run, int u) {
+void RecordUnit(DiskSession& disk, int u, int16_t linesInUnit) {
   if (u < lw::kFirstTextUnit || u > lw::kLastUnit) return;  // never past the 512-byte image
-  uint8_t* e = run.directoryUnit.data() + lw::directory::EntryOffset(u);
+  uint8_t* e = disk.directoryUnit.data() + lw::directory::EntryOffset(u);
   e[0] = lw::directory::kEntryMark;
   e[1] = static_cast<uint8_t>(u);
   e[2] = lw::directory::kEntryKind;
-  e[3] = static_cast<uint8_t>(run.conversion.linesInUnit);
-  lw::unit::PutLength(run.directoryUnit.data(), lw::directory::Length(u));
+  e[3] = static_cast<uint8_t>(linesInUnit);
+  lw::unit::PutLength(disk.directoryUnit.data(), lw::directory::Length(u));
 }
 
 }  // namespace rovak

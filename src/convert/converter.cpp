@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "convert/codes.h"
+#include "docdisk/codes.h"
 #include "docdisk/layout.h"
-#include "driver/run_state.h"
 
 namespace rovak {
 
@@ -17,12 +16,12 @@ constexpr uint8_t kTextAreaFill = 0x20;
 // One pass over one text unit: the record, its write position and the state.
 class UnitWriter {
  public:
-  explicit UnitWriter(Run& run)
-      : s_(run.conversion),
-        unit_(run.drive.workBlock.data()),
-        text_(run.TextBuffer()),
-        lineWidth_(2 * int{run.formatSettings.charsPerLine}),
-        linesPerPage_(run.formatSettings.linesPerPage) {}
+  UnitWriter(ConversionState& s, const uint8_t* text, const FormatSettings& format, uint8_t* unit)
+      : s_(s),
+        unit_(unit),
+        text_(text),
+        lineWidth_(2 * int{format.charsPerLine}),
+        linesPerPage_(format.linesPerPage) {}
 
   int Fill() {
     s_.linesInUnit = 0;
@@ -144,8 +143,7 @@ class UnitWriter {
 };
 }  // namespace
 
-void StartConversion(Run& run) {
-  ConversionState& s = run.conversion;
+void StartConversion(ConversionState& s) {
   s = ConversionState{};
   s.textPosition = 0;
   s.carry = {LineStartCode, 0};
@@ -156,6 +154,8 @@ void StartConversion(Run& run) {
   s.oddHalf = false;
 }
 
-int ConvertUnit(Run& run) { return UnitWriter(run).Fill(); }
+int ConvertUnit(ConversionState& s, const uint8_t* text, const FormatSettings& format, uint8_t* unit) {
+  return UnitWriter(s, text, format, unit).Fill();
+}
 
 }  // namespace rovak

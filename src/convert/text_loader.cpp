@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "convert/codes.h"
-#include "driver/program.h"
-#include "driver/run_state.h"
-#include "host/encoding.h"
+#include <string_view>
+
+#include "base/sjis.h"
+#include "docdisk/codes.h"
 
 namespace rovak {
 
@@ -19,12 +19,6 @@ constexpr int kTextKept = kTextLimit - 1;  // a text of this many bytes is taken
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-[[noreturn]] void CannotOpen(Run& run) {
-  MoveTo(run, 5, 1);
-  PrintF(run, Sjis("ファイル[ %s ]がオープンできません！").c_str(), DataText(run.inputFileNameSjis).c_str());
-  AbortProgram(run);
-}
 
 // The next byte of the text as MS-DOS reads a text file: carriage returns
 // vanish, ^Z and the end of the file read as the end mark.
@@ -39,20 +33,21 @@ int NextTextByte(std::FILE* file) {
 // character among its first kTextKept bytes, read as the converter reads it
 // (a lead byte takes the byte after it).
 size_t CharacterBoundaryCut(const uint8_t* text) {
+  const std::string_view kept(reinterpret_cast<const char*>(text), kTextLimit);
   size_t at = 0;
   for (;;) {
-    size_t next = at + (IsSjisLead(text[at]) ? 2 : 1);
+    size_t next = at + SjisCharLength(kept, at);
     if (next > static_cast<size_t>(kTextKept)) return at;
     at = next;
   }
 }
 }  // namespace
 
-void LoadTextFile(Run& run) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(run.inputFileName.c_str(), "rb"));
-  if (!file) CannotOpen(run);
+TextLoad LoadTextFile(const std::string& path, uint8_t* textBuffer) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return TextLoad::CannotOpen;
 
-  uint8_t* text = run.TextBuffer();
+  uint8_t* text = textBuffer;
   size_t count = 0;
   bool sawLineFeed = false;
   size_t lastLineFeed = 0;
@@ -62,9 +57,7 @@ void LoadTextFile(Run& run) {
     if (b == EndOfTextMark) break;
     if (++count == static_cast<size_t>(kTextLimit)) {
       text[sawLineFeed ? lastLineFeed + 1 : CharacterBoundaryCut(text)] = EndOfTextMark;
-      MoveTo(run, 5, 1);
-      Print(run, Sjis("ﾃｷｽﾄが大きすぎます。途中まで変換します。"));
-      return;
+      return TextLoad::Cut;
     }
     if (b == kLineFeed) {
       sawLineFeed = true;
@@ -73,7 +66,7 @@ void LoadTextFile(Run& run) {
   }
   // A file that opens but cannot be read (a directory, an I/O error) would
   // otherwise pass as a shorter text.
-  if (std::ferror(file.get())) CannotOpen(run);
+  return std::ferror(file.get()) ? TextLoad::CannotOpen : TextLoad::Whole;
 }
 
 }  // namespace rovak

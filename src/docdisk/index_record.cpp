@@ -5,11 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "convert/codes.h"
+#include "base/charset.h"
+#include "docdisk/codes.h"
 #include "docdisk/layout.h"
 #include "docdisk/record_io.h"
-#include "driver/run_state.h"
-#include "host/encoding.h"
 
 namespace rovak {
 
@@ -33,8 +32,8 @@ void PutWideDigits(uint8_t* at, int16_t value, int minDigits, int bytes) {
 }
 }  // namespace
 
-void MakeDateText(const Run& run, char* buffer) {
-  std::tm t = run.clock.Now();
+void MakeDateText(const Clock& clock, char* buffer) {
+  std::tm t = clock.Now();
   // Two digits of the Heisei year whatever the year, so the field keeps its six bytes.
   unsigned year = static_cast<unsigned>((t.tm_year + 1900 - kHeiseiBase) % 100 + 100) % 100;
   unsigned month = static_cast<unsigned>(t.tm_mon + 1) % 100, day = static_cast<unsigned>(t.tm_mday) % 100;
@@ -51,12 +50,10 @@ uint8_t* ToWideDigits(uint8_t* destination, int16_t value, int minDigits) {
   return destination;
 }
 
-void WriteIndexRecord(Run& run, int16_t n) {
+void ComposeIndexRecord(Record& record, int16_t n, const FormatSettings& f, int16_t pageCount, const Record& volume,
+                        const char* date) {
   namespace e = lw::entry;
-  const FormatSettings& f = run.formatSettings;
-  uint8_t* r = run.indexSectorImage.data();
-  char date[8];
-  MakeDateText(run, date);
+  uint8_t* r = record.data();
 
   r[e::kIndexNumber] = static_cast<uint8_t>(n);
   // The title is 40 bytes of double-byte text; a shorter one is filled with full-width blanks.
@@ -76,14 +73,14 @@ void WriteIndexRecord(Run& run, int16_t n) {
   // An orientation or direction other than 1 and 2 is stored as the form it reads back as.
   PutDocText(r + e::kOrientation, f.paperOrientation == 1 ? "縦" : "横");
   std::memcpy(r + e::kWideBlank42, lw::kWideBlank, 2);
-  PutWideDigits(r + e::kPageCount, run.conversion.pageCount, 3, 6);
+  PutWideDigits(r + e::kPageCount, pageCount, 3, 6);
   PutBytes(r + e::kConst4A, "003");
   r[e::kConst4A + 3] = 0;
   std::memcpy(r + e::kDate, date, e::kDateSize);
   std::memcpy(r + e::kDateAgain, date, e::kDateSize);
   PutBytes(r + e::kZeros5A, "0000000000");
 
-  const uint8_t* name = run.volumeRecord.data() + lw::volume::kName;
+  const uint8_t* name = volume.data() + lw::volume::kName;
   size_t nameLength = strnlen(reinterpret_cast<const char*>(name), lw::volume::kNameSize);
   std::memset(r + e::kDocumentId, 0, lw::volume::kNameSize);
   std::memcpy(r + e::kDocumentId, name, nameLength);
@@ -108,8 +105,14 @@ void WriteIndexRecord(Run& run, int16_t n) {
   std::fill(r + e::kConst9C + 1, r + e::kCylinderList, 0);  // up to 0xDF, the title unit
   r[e::kConstA0] = 0x80;
   r[e::kConstB0] = 1;
+}
 
-  WriteRecord(run, lw::kSystemCylinder, lw::IndexSlotPlace(n), r, kRecordSize);
+void WriteIndexRecord(DiskSession& disk, int16_t n, const FormatSettings& format, int16_t pageCount,
+                      const Clock& clock) {
+  char date[8];
+  MakeDateText(clock, date);
+  ComposeIndexRecord(disk.indexSectorImage, n, format, pageCount, disk.volumeRecord, date);
+  WriteRecord(disk, lw::kSystemCylinder, lw::IndexSlotPlace(n), disk.indexSectorImage.data(), kRecordSize);
 }
 
 }  // namespace rovak

@@ -1,8 +1,6 @@
 #include "docdisk/record_io.h"
 
-#include "convert/codes.h"
-#include "driver/run_state.h"
-#include "floppy/sector_io.h"
+#include "docdisk/codes.h"
 
 namespace rovak {
 
@@ -14,24 +12,24 @@ void Address(DriveState& d, int cylinder, lw::SectorPlace at) {
 }
 }  // namespace
 
-void ReadRecord(Run& run, int cylinder, lw::SectorPlace at, uint8_t* record) {
-  DriveState& d = run.drive;
+void ReadRecord(Floppy& floppy, int cylinder, lw::SectorPlace at, uint8_t* record) {
+  DriveState& d = floppy.drive;
   Address(d, cylinder, at);
-  ReadSector(run, 0);
+  ReadSector(floppy, 0);
   d.view = record;
   DiskToView(d, 0, kRecordSize);
   d.view = d.workBlock.data();
 }
 
-void WriteRecord(Run& run, int cylinder, lw::SectorPlace at, uint8_t* record, int bytes) {
-  DriveState& d = run.drive;
+void WriteRecord(Floppy& floppy, int cylinder, lw::SectorPlace at, uint8_t* record, int bytes) {
+  DriveState& d = floppy.drive;
   d.view = record;
   ViewToDisk(d, 0, bytes);
   d.view = d.workBlock.data();
   Address(d, cylinder, at);
   for (int i = 0; i * kSectorSlotSize < bytes; ++i) {
     d.sector = static_cast<uint16_t>(at.sector + i);
-    WriteSector(run, static_cast<uint16_t>(i * kSectorSlotSize));
+    WriteSector(floppy, static_cast<uint16_t>(i * kSectorSlotSize));
   }
 }
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "docdisk/layout.h"
+#include "floppy/sector_io.h"
 
 namespace rovak {
-struct Run;
 // Reads the 256-byte record at cylinder `cylinder`, `at`, and decodes it into `record`.
-void ReadRecord(Run& run, int cylinder, lw::SectorPlace at, uint8_t* record);
+void ReadRecord(Floppy& floppy, int cylinder, lw::SectorPlace at, uint8_t* record);
 // Encodes `bytes` (a multiple of 256) of `record` and writes them to the
 // consecutive sectors of one track that start at `at`.
-void WriteRecord(Run& run, int cylinder, lw::SectorPlace at, uint8_t* record, int bytes);
+void WriteRecord(Floppy& floppy, int cylinder, lw::SectorPlace at, uint8_t* record, int bytes);
 }  // namespace rovak

@@ -1,8 +1,31 @@
+// Reading the volume record and the index.
 #pragma once
-#include "docdisk/records.h"
+#include <functional>
+
+#include "docdisk/disk_session.h"
+#include "docdisk/layout.h"
+
 namespace rovak {
-struct Run;
-void ReadVolumeInfo(Run& run);
-void ReadIndex(Run& run);
-void ReadFreeFormatTitle(Run& run, DocumentRow& row, const Record& record);
+
+// Reads the volume record into volumeRecord and gives what it says.
+VolumeInfo ReadVolumeInfo(DiskSession& disk);
+
+// Reads the index into DocumentList: row 0 the new document (the first free
+// slot, or 0 when none is free), then the documents in slot order, until the
+// volume record's count is reached and a free slot seen. `recordRead` is
+// called after each index record read.
+const DocumentList& ReadIndex(DiskSession& disk, const std::function<void()>& recordRead = {});
+
+// The record of index slot p (1 to 48), read and decoded; a free slot gives
+// an entry with the index number 0. The title is the record's own.
+DocumentRow ReadIndexRecord(DiskSession& disk, int p);
+
+// A free or free-7 document's title, from the unit that opens with it; a
+// record that names no such unit keeps its own title.
+void ReadFreeFormatTitle(DiskSession& disk, DocumentRow& row);
+
+// Reads the record of the document to be overwritten into IndexSectorImage,
+// puts its cylinders at the head of CylinderList and gives the record decoded.
+IndexEntry ReadOldDocument(DiskSession& disk, const DocumentRow& row);
+
 }  // namespace rovak

@@ -6,14 +6,13 @@
 #include <cstring>
 #include <new>
 
-#include "convert/body_writer.h"
+#include "base/charset.h"
+#include "base/sjis.h"
+#include "convert/document_writer.h"
 #include "convert/text_loader.h"
-#include "docdisk/cylinders.h"
-#include "docdisk/index_record.h"
-#include "driver/run_state.h"
-#include "floppy/sector_io.h"
-#include "host/encoding.h"
+#include "screens/console.h"
 #include "screens/format_form.h"
+#include "screens/run_state.h"
 #include "screens/selection.h"
 
 namespace rovak {
@@ -50,10 +49,6 @@ void InstallProgramFunctionKeys(Run& run) {
   run.functionKeysChanged = true;
 }
 
-void RestoreFunctionKeys(Run& run) {
-  if (run.functionKeysChanged) WriteFunctionKeys(run, run.savedFunctionKeys);
-}
-
 void ClearScreen(Run& run) {
   Print(run, "\x1b[2J");
   DrawTitleLines(run);
@@ -73,29 +68,50 @@ void LastConfirmation(Run& run) {
 
 }  // namespace
 
+CylinderTaken ShowWriteCylinders(Run& run) {
+  constexpr int kRow = 19, kLabelColumn = 6, kNumbersColumn = 26;
+  return [&run, first = true](int c) mutable {
+    if (first) {
+      MoveTo(run, kRow, kLabelColumn);
+      Print(run, Sjis("書き込みシリンダ＞") + std::string(27, ' '));
+      MoveTo(run, kRow, kNumbersColumn);
+      first = false;
+    }
+    PrintF(run, "%2d  ", c);
+  };
+}
+
 void WriteDocument(Run& run) {
-  if (LoadCylinderMap(run, run.ownedCylinderCount) == 1) {
+  DocumentSource source;
+  source.format = run.formatSettings;
+  source.text = run.TextBuffer();
+  source.targetIndexNumber = run.targetIndexNumber;
+  source.newDocument = run.newDocument != 0;
+  WriteProgress progress;
+  progress.cylinderTaken = ShowWriteCylinders(run);
+  progress.textCutShort = [&] {
+    MoveTo(run, 19, 1);
+    Print(run, Sjis("ＦＤに空きがなく全文を出力できませんでした・・・"));
+  };
+  if (WriteDocument(run.disk, run.conversion, source, run.clock, progress) == WriteOutcome::NoFreeSpace) {
     MoveTo(run, 20, 1);
     Print(run, Sjis("ＦＤに空き領域がありません！！"));
     AbortProgram(run);
   }
-  if (run.newDocument == 0) ReleaseOldDocument(run);
-  run.directoryUnit.fill(0x20);
-  if (WriteBody(run) == 1) {
-    MoveTo(run, 19, 1);
-    Print(run, Sjis("ＦＤに空きがなく全文を出力できませんでした・・・"));
-  }
-  StoreCylinderMap(run);
-  WriteDirectoryUnit(run);
-  AdjustDocumentCount(run, +1);
-  WriteIUnit(run);
-  WriteIndexRecord(run, run.targetIndexNumber);
 }
 
-int16_t& FormatField(FormatSettings& f, int i) {
-  int16_t* fields[kFormatFields] = {&f.paperSize,  &f.paperOrientation, &f.writingDirection, &f.topMargin,
-                                    &f.leftMargin, &f.charsPerLine,     &f.linesPerPage};
-  return *fields[i];
+void LoadTextFile(Run& run) {
+  switch (LoadTextFile(run.inputFileName, run.TextBuffer())) {
+    case TextLoad::Whole: return;
+    case TextLoad::Cut:
+      MoveTo(run, 5, 1);
+      Print(run, Sjis("ﾃｷｽﾄが大きすぎます。途中まで変換します。"));
+      return;
+    case TextLoad::CannotOpen:
+      MoveTo(run, 5, 1);
+      PrintF(run, Sjis("ファイル[ %s ]がオープンできません！").c_str(), SafeText(run.inputFileNameSjis).c_str());
+      AbortProgram(run);
+  }
 }
 
 void ReadCommandLine(Run& run, const std::vector<std::string>& arguments) {
@@ -113,11 +129,6 @@ void ReadCommandLine(Run& run, const std::vector<std::string>& arguments) {
   }
 }
 
-void ApplyFormatOptions(Run& run) {
-  for (int i = 0; i < kFormatFields; ++i)
-    if (run.options.field[i]) FormatField(run.formatSettings, i) = *run.options.field[i];
-}
-
 int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   run.textBuffer.reset(run.allocate ? run.allocate(kTextBufferSize) : new (std::nothrow) uint8_t[kTextBufferSize]);
   if (!run.textBuffer) {
@@ -127,42 +138,46 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   }
   ReadCommandLine(run, arguments);
   InstallProgramFunctionKeys(run);
-  run.drive.view = run.drive.workBlock.data();
+  run.disk.drive.view = run.disk.drive.workBlock.data();
   ClearScreen(run);
 
-  run.targetIndexNumber = ChooseDriveAndDocument(run);
-  if (run.targetIndexNumber < kFirstIndexNumber || run.targetIndexNumber > kLastIndexNumber) AbortProgram(run);
-  ClearScreen(run);
-  RunFormatForm(run);
-  LoadTextFile(run);
-  LastConfirmation(run);
+  try {
+    run.targetIndexNumber = ChooseDriveAndDocument(run);
+    if (run.targetIndexNumber < kFirstIndexNumber || run.targetIndexNumber > kLastIndexNumber) AbortProgram(run);
+    ClearScreen(run);
+    RunFormatForm(run);
+    LoadTextFile(run);
+    LastConfirmation(run);
 
-  // From here on nothing asks the user anything.
-  WriteDocument(run);
+    // From here on nothing asks the user anything.
+    WriteDocument(run);
+  } catch (const DiskError& error) {
+    ReportDiskError(run, error);
+  }
   RestoreFunctionKeys(run);
   return kExitWritten;
 }
 
-void AbortProgram(Run& run) {
+void ReportDiskError(Run& run, const DiskError& error) {
   Print(run, "\x07\n\n");
+  MoveTo(run, 19, 1);
+  Print(run, DriveStatusLine(error.at));
+  MoveTo(run, 20, 1);
+  const char* message;
+  switch (error.at.status) {
+    case 0x4000: message = "デバイスが異常です。"; break;
+    case 0x6000: message = "FDの準備ができていません！"; break;
+    case 0xC000: message = "ﾄﾗｯｸ内に指定ｾｸﾀがありません。"; break;
+    case 0xE000: message = "ﾄﾗｯｸ内に指定ｾｸﾀが無く､IDもありません。"; break;
+    default: message = "ＦＤの異常です。ｽﾃｰﾀｽｺｰﾄﾞを確認のこと。"; break;
+  }
+  Print(run, Sjis(message) + "\n");
   MoveTo(run, 21, 1);
-  PrintDriveStatus(run);
-  MoveTo(run, 22, 1);
-  Print(run, Sjis("中断しました。・・・・・"));
+  Print(run, "\x1b[>5l");
+  Print(run, Sjis("ＬＡＮＷＯＲＤ の正しい FD が入っていますか？") + "\n");
+  ResetDiskInterface(run.disk);
   RestoreFunctionKeys(run);
   throw ProgramEnd{kExitFailed};
-}
-
-void DrawTitleLines(Run& run) {
-  constexpr size_t kWidth = 80;
-  MoveTo(run, 1, 1);
-  PrintF(run, "\x1b[4%dm", 6);
-  std::string title = Sjis("【 ROVAK Ver0.1 MS-DOSﾃｷｽﾄ→LANWORDｺﾝﾊﾞｰﾀ 】  (c) ROVAK developers");
-  title.resize(kWidth, ' ');
-  Print(run, title);
-  MoveTo(run, 24, 1);
-  Print(run, std::string(68, ' ') + Sjis("ESC:終了") + std::string(4, ' '));
-  Print(run, "\x1b[m");
 }
 
 }  // namespace rovak

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/console.h"
+#include "base/console.h"
 
 namespace rovak {
 

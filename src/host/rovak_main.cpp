@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "driver/program.h"
-#include "driver/run_state.h"
+#include "screens/run_state.h"
 #include "host/cmdline.h"
 #include "host/image/image_file.h"
 #include "host/terminal.h"

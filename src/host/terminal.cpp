@@ -9,8 +9,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "convert/codes.h"
-#include "host/encoding.h"
+#include "base/sjis.h"
+#include "base/charset.h"
 
 namespace rovak {
 

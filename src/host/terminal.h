@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "host/keys.h"
 
 namespace rovak {

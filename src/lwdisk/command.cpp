@@ -11,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-#include "host/encoding.h"
+#include "base/charset.h"
 #include "host/image/image_file.h"
 #include "lwdisk/lanword_disk.h"
 

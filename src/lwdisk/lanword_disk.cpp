@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "convert/codes.h"
+#include "docdisk/codes.h"
 #include "host/image/image_device.h"
 
 namespace rovak::lwdisk {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/run_state.h"
+#include "screens/console.h"
+#include "screens/run_state.h"
 
 namespace rovak {
 

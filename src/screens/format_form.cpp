@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <string>
 
-#include "convert/codes.h"
-#include "driver/console.h"
-#include "driver/program.h"
-#include "driver/run_state.h"
-#include "host/encoding.h"
+#include "base/sjis.h"
+#include "screens/console.h"
+#include "screens/run_state.h"
+#include "base/charset.h"
 #include "screens/editors.h"
 
 namespace rovak {
@@ -71,7 +70,7 @@ std::string FitToRow(const std::string& sjis, int column) {
   const size_t room = static_cast<size_t>(kScreenColumns - column + 1);
   size_t n = 0;
   while (n < sjis.size()) {
-    const size_t width = IsSjisLead(static_cast<uint8_t>(sjis[n])) && n + 1 < sjis.size() ? 2 : 1;
+    const size_t width = SjisCharLength(sjis, n);
     if (n + width > room) break;
     n += width;
   }
@@ -116,10 +115,10 @@ void DrawFormatForm(Run& run) {
            l.maxLinesPerPage - f.topMargin);
   const std::string title = Sjis("タイトル　： ");
   MoveTo(run, 15, kInfoColumn);
-  Print(run, title + DataText(FitToRow(f.title, kInfoColumn + static_cast<int>(title.size()))));
+  Print(run, title + SafeText(FitToRow(f.title, kInfoColumn + static_cast<int>(title.size()))));
   const std::string file = Sjis("MS-DOSﾌｧｲﾙ： ");
   MoveTo(run, 16, kInfoColumn);
-  Print(run, file + DataText(FitToRow(run.inputFileNameSjis, kInfoColumn + static_cast<int>(file.size()))));
+  Print(run, file + SafeText(FitToRow(run.inputFileNameSjis, kInfoColumn + static_cast<int>(file.size()))));
   Print(run, "\x1b[>5l");
 }
 

@@ -10,16 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/codes.h"
+#include "base/charset.h"
+#include "base/sjis.h"
 #include "docdisk/cylinders.h"
 #include "docdisk/layout.h"
 #include "docdisk/volume_index.h"
-#include "driver/console.h"
-#include "driver/program.h"
-#include "driver/run_state.h"
-#include "floppy/sector_io.h"
-#include "host/encoding.h"
+#include "screens/console.h"
 #include "screens/editors.h"
+#include "screens/run_state.h"
 
 namespace rovak {
 
@@ -66,16 +64,10 @@ void AppendPair(std::string& out, uint16_t sjis) {
   out += static_cast<char>(sjis & 0xFF);
 }
 
-// The length in bytes of the character that starts at `at`.
-size_t CharacterLength(std::string_view s, size_t at) {
-  const auto b = static_cast<uint8_t>(s[at]);
-  return IsSjisLead(b) && at + 1 < s.size() && IsSjisTrail(static_cast<uint8_t>(s[at + 1])) ? 2 : 1;
-}
-
 // The part after the last colon or backslash, of that its last 12 characters.
 std::string BaseName(std::string_view name) {
   std::vector<size_t> starts;  // where each character of the base name begins
-  for (size_t i = 0; i < name.size(); i += CharacterLength(name, i)) {
+  for (size_t i = 0; i < name.size(); i += SjisWholeCharLength(name, i)) {
     if (name[i] == ':' || name[i] == '\\')
       starts.clear();
     else
@@ -86,7 +78,7 @@ std::string BaseName(std::string_view name) {
 }
 
 // A row's text as printf's "%W.Ws" gives it, made safe to print.
-std::string Cell(const char* text) { return DataText(std::string_view(text, ::strnlen(text, 64))); }
+std::string Cell(const char* text) { return SafeText(std::string_view(text, ::strnlen(text, 64))); }
 
 template <size_t N, size_t M>
 void CopyText(char (&to)[N], const char (&from)[M]) {
@@ -95,47 +87,31 @@ void CopyText(char (&to)[N], const char (&from)[M]) {
   to[N - 1] = 0;
 }
 
-bool FieldIs(const uint8_t* sjis, int offset, const char* utf8) {
-  const std::string t = Sjis(utf8);
-  return std::memcmp(sjis + offset, t.data(), t.size()) == 0;
-}
-
 // Reads the old record into IndexSectorImage and takes its format and its cylinders.
-void TakeExistingDocument(Run& run) {
-  namespace e = lw::entry;
-  DriveState& d = run.drive;
-  d.cylinder = lw::kSystemCylinder;
-  d.view = run.indexSectorImage.data();
-  ReadSector(run, 0);
-  DiskToView(d, 0, kRecordSize);
-  uint8_t* sjis = run.TextBuffer();
-  std::memset(sjis, 0, kRecordSize);  // what is not document text reads as nothing, not as an earlier record
-  DocCodeToSjis(d, 0, sjis);
-  d.view = d.workBlock.data();
-
-  FormatSettings& f = run.formatSettings;
-  f.paperSize = FieldIs(sjis, e::kPaper, "Ｂ４") ? 2 : FieldIs(sjis, e::kPaper, "Ｂ５") ? 3 : 1;
-  f.paperOrientation = FieldIs(sjis, e::kOrientation, "縦") ? 1 : 2;
-  f.writingDirection = FieldIs(sjis, e::kWritingDirection, "横書") ? 1 : 2;
-  f.charsPerLine = ParseWideDigits(sjis + e::kCharsPerLine, 6);
-  f.linesPerPage = ParseWideDigits(sjis + e::kLinesPerPage, 4);
-  f.topMargin = ParseWideDigits(sjis + e::kTopMargin, 4);
-  f.leftMargin = ParseWideDigits(sjis + e::kLeftMargin, 4);
-
-  // Only cylinders a document may hold, each once: a crafted record must not
-  // bring the system cylinder, cylinders 75 and 76 or one cylinder twice.
-  const Record& r = run.indexSectorImage;
-  uint16_t n = 0;
-  const int start = lw::Kind(run.chosen.kind).cylinderList;
-  for (int at = start; at < kRecordSize && at < start + e::kMaxOwnedCylinders && r[at] != 0; ++at) {
-    const uint16_t c = r[at];
-    const auto taken = run.cylinderList.entry.begin();
-    if (lw::IsDocumentCylinder(c) && std::find(taken, taken + n, c) == taken + n)
-      run.cylinderList.entry[n++] = c;
-  }
-  run.cylinderList.entry[n] = 0;
-  run.ownedCylinderCount = n;
+void TakeExistingDocument(Run& run, const DocumentRow& row) {
+  FormatSettings stored = ReadOldDocument(run.disk, row).format;
+  for (int i = 0; i < kFormatFields; ++i) FormatField(run.formatSettings, i) = FormatField(stored, i);
 }
+
+}  // namespace
+
+void ShowVolumeInfo(Run& run, const VolumeInfo& volume) {
+  char name[lw::volume::kNameSize + 1] = {};
+  std::memcpy(name, volume.name.data(), lw::volume::kNameSize);
+  MoveTo(run, 4, 1);
+  PrintF(run, Sjis("ﾎﾞﾘｭｰﾑ名  ： %4s").c_str(), SafeText(name).c_str());
+  MoveTo(run, 6, 1);
+  PrintF(run, Sjis("文 書 数  ： %2d").c_str(), volume.documentCount);
+}
+
+void ReadIndexShowingProgress(Run& run) {
+  MoveTo(run, 8, 1);
+  Print(run, Sjis("ただいま索引を読んでいます。"));
+  MoveTo(run, 9, 1);
+  ReadIndex(run.disk, [&] { Print(run, "."); });
+}
+
+namespace {
 
 void AskForDrive(Run& run) {
   BuildDriveList(run);
@@ -174,9 +150,9 @@ void ConfirmOverwrite(Run& run) {
 
 int16_t ChooseDriveAndDocument(Run& run) {
   AskForDrive(run);
-  ReadVolumeInfo(run);
-  LoadCylinderMap(run, 0);
-  ReadIndex(run);
+  ShowVolumeInfo(run, ReadVolumeInfo(run.disk));
+  LoadCylinderMap(run.disk, 0);
+  ReadIndexShowingProgress(run);
   const int16_t n = SelectDocument(run);
   Print(run, "\x1b[2J");
   DrawTitleLines(run);
@@ -190,14 +166,14 @@ int16_t SelectDocument(Run& run) {
     SetNewDocumentDefaults(run);
     MakeNewDocumentTitle(run);
   } else {
-    TakeExistingDocument(run);
+    TakeExistingDocument(run, run.disk.documentList.row[run.chosen.row]);
   }
   ApplyFormatOptions(run);
   return n;
 }
 
 int16_t PickDocumentNumber(Run& run) {
-  const int count = std::min(run.documentList.count, kDocumentRows - 1);
+  const int count = std::min(run.disk.documentList.count, kDocumentRows - 1);
   ShowDocumentPage(run, 0, count);
   MoveTo(run, kPromptRow, 1);
   Print(run, Sjis("番号で選択してください。( ↑↓:画面移動 ) ＞　"));
@@ -209,16 +185,17 @@ int16_t PickDocumentNumber(Run& run) {
       AbortProgram(run);
     }
     if (k >= 0 && k <= count) {
-      const DocumentRow& row = run.documentList.row[k];
+      const DocumentRow& row = run.disk.documentList.row[k];
       run.newDocument = k == 0 ? 1 : 0;
       CopyText(run.chosen.documentId, row.documentId);
       CopyText(run.chosen.paperText, row.paperText);
       CopyText(run.chosen.kindText, row.kindText);
       run.chosen.kind = row.kind;
+      run.chosen.row = k;
       CopyText(run.formatSettings.title, row.title);
-      run.drive.cylinder = lw::kSystemCylinder;
-      run.drive.head = row.head;
-      run.drive.sector = row.sector;
+      run.disk.drive.cylinder = lw::kSystemCylinder;
+      run.disk.drive.head = row.head;
+      run.disk.drive.sector = row.sector;
       return row.indexNumber;
     }
     if (k == UpPressed) {
@@ -245,7 +222,7 @@ void ShowDocumentPage(Run& run, int first, int count) {
   MoveTo(run, 2, 1);
   for (int r = first; r < first + kPageRows; ++r) {
     if (r <= count && r < kDocumentRows) {
-      const DocumentRow& row = run.documentList.row[r];
+      const DocumentRow& row = run.disk.documentList.row[r];
       PrintF(run, "%2d: %10.10s  %40.40s  %6.6s  %4.4s\n", r, Cell(row.documentId).c_str(), Cell(row.title).c_str(),
              Cell(row.paperText).c_str(), Cell(row.kindText).c_str());
     } else {
@@ -288,7 +265,7 @@ void ToFullWidth(std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<uint8_t>(text[i]);
-    const size_t length = CharacterLength(text, i);
+    const size_t length = SjisWholeCharLength(text, i);
     if (length == 2) {
       out.append(text, i, 2);
     } else if (b >= 0x20 && b <= 0x7E) {
@@ -308,11 +285,10 @@ void TitleTimeStamp(const Run& run, char* buffer) {
   std::snprintf(buffer, 7, "%02u%02u%02u", two(now.tm_mday), two(now.tm_hour + 1), two(now.tm_min));
 }
 
-int16_t ParseWideDigits(const uint8_t* text, int length) {
-  std::string digits;
-  for (int i = 0; i + 1 < length; i += 2) digits += static_cast<char>(SjisToJis(text[i], text[i + 1]) & 0xFF);
-  // The standard string-to-integer reading, held to the 16-bit range.
-  return static_cast<int16_t>(std::clamp(std::strtol(digits.c_str(), nullptr, 10), -32768L, 32767L));
+
+void ApplyFormatOptions(Run& run) {
+  for (int i = 0; i < kFormatFields; ++i)
+    if (run.options.field[i]) FormatField(run.formatSettings, i) = *run.options.field[i];
 }
 
 }  // namespace rovak

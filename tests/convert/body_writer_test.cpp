@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/codes.h"
+#include "docdisk/codes.h"
 #include "docdisk/cylinders.h"
+#include "driver/program.h"
 #include "docdisk/layout.h"
-#include "host/encoding.h"
+#include "base/charset.h"
 #include "support/lanword_fixture.h"
 
 namespace rovak {
@@ -17,19 +18,19 @@ using Addresses = std::set<test::Address>;
 struct Body {
   Body(const std::vector<int>& cylinders, const std::string& text, int charsPerLine = 40)
       : d(test::LanwordImage({.noFreeCylinder = true})) {
-    for (size_t i = 0; i < cylinders.size(); ++i) d.run.cylinderList.entry[i] = uint16_t(cylinders[i]);
+    for (size_t i = 0; i < cylinders.size(); ++i) d.run.disk.cylinderList.entry[i] = uint16_t(cylinders[i]);
     d.run.formatSettings.charsPerLine = static_cast<int16_t>(charsPerLine);
     d.run.formatSettings.linesPerPage = 30;
     d.SetText(text);
-    LoadCylinderMap(d.run, static_cast<uint16_t>(cylinders.size()));
-    d.run.directoryUnit.fill(0x20);
-    result = WriteBody(d.run);
+    LoadCylinderMap(d.run.disk, static_cast<uint16_t>(cylinders.size()));
+    d.run.disk.directoryUnit.fill(0x20);
+    result = WriteBody(d.run.disk, d.run.conversion, d.run.TextBuffer(), d.run.formatSettings, ShowWriteCylinders(d.run));
   }
   const DiskImage& image() const { return d.device.image(); }
-  uint8_t LineCount(int u) const { return d.run.directoryUnit[4 * u - 1]; }
-  uint16_t Length() const { return d.run.directoryUnit[3] | d.run.directoryUnit[4] << 8; }
+  uint8_t LineCount(int u) const { return d.run.disk.directoryUnit[4 * u - 1]; }
+  uint16_t Length() const { return d.run.disk.directoryUnit[3] | d.run.disk.directoryUnit[4] << 8; }
   std::vector<uint8_t> Field() const {
-    return std::vector<uint8_t>(d.run.indexSectorImage.begin() + 0xE0, d.run.indexSectorImage.end());
+    return std::vector<uint8_t>(d.run.disk.indexSectorImage.begin() + 0xE0, d.run.disk.indexSectorImage.end());
   }
   test::DiskRun d;
   int result;
@@ -79,8 +80,8 @@ TEST(WriteUnit, PlacesEachUnitPosition) {
   };
   for (const Case& c : cases) {
     test::DiskRun d(test::LanwordImage());
-    d.run.drive.cylinder = 4;
-    WriteUnit(d.run, c.unit);
+    d.run.disk.drive.cylinder = 4;
+    WriteUnit(d.run.disk, c.unit);
     EXPECT_EQ(test::WrittenSectors(d.device.image()), c.sectors) << c.unit;
   }
 }
@@ -91,10 +92,10 @@ TEST(WriteBody, AnEmptyTextIsOneUnitWithALineStart) {
   auto unit = test::UnitView(b.image(), 5, 3);
   EXPECT_EQ(std::vector<uint8_t>(unit.begin(), unit.begin() + 9),
             (std::vector<uint8_t>{0x54, 2, 0, 2, 0, 0, 0x67, 0x74, 0x20}));
-  EXPECT_EQ(std::vector<uint8_t>(b.d.run.directoryUnit.begin() + 8, b.d.run.directoryUnit.begin() + 13),
+  EXPECT_EQ(std::vector<uint8_t>(b.d.run.disk.directoryUnit.begin() + 8, b.d.run.disk.directoryUnit.begin() + 13),
             (std::vector<uint8_t>{0x80, 3, 0x02, 0, 0x20}));
   EXPECT_EQ(b.Length(), 6);
-  EXPECT_EQ(b.d.run.cylinderMap.word[5], 0x1C00);
+  EXPECT_EQ(b.d.run.disk.cylinderMap.word[5], 0x1C00);
   EXPECT_EQ(b.Field(), FieldOf({5}));
   EXPECT_EQ(test::WrittenSectors(b.image()), UnitsOf({5}, 3, 3));
 }
@@ -104,8 +105,8 @@ TEST(WriteBody, ATextThatEndsInUnit13TakesNoFurtherCylinder) {
   EXPECT_EQ(b.result, 0);
   EXPECT_EQ(test::UnitView(b.image(), 5, 12)[2], 13);
   EXPECT_EQ(test::UnitView(b.image(), 5, 13)[2], 0);
-  EXPECT_EQ(b.d.run.cylinderMap.word[5], 0x1FFF);
-  EXPECT_EQ(b.d.run.cylinderMap.word[6], 0x1000);  // untouched: still in use as the map said
+  EXPECT_EQ(b.d.run.disk.cylinderMap.word[5], 0x1FFF);
+  EXPECT_EQ(b.d.run.disk.cylinderMap.word[6], 0x1000);  // untouched: still in use as the map said
   EXPECT_EQ(b.Field(), FieldOf({5}));
   EXPECT_EQ(test::WrittenSectors(b.image()), UnitsOf({5}, 3, 13));
   EXPECT_EQ(b.d.console.screen().Row(19), "     " + Sjis("書き込みシリンダ＞") + "   5");
@@ -119,7 +120,7 @@ TEST(WriteBody, Unit14OpensTheSecondCylinder) {
   EXPECT_EQ(u14[0], 0x54);
   EXPECT_EQ(u14[1], 13);
   EXPECT_EQ(u14[2], 0);
-  EXPECT_EQ(b.d.run.cylinderMap.word[6], 0x1000);
+  EXPECT_EQ(b.d.run.disk.cylinderMap.word[6], 0x1000);
   EXPECT_EQ(b.Field(), FieldOf({5, 6}));
   EXPECT_EQ(test::WrittenSectors(b.image()), UnitsOf({5, 6}, 3, 14));
   const test::Screen& s = b.d.console.screen();
@@ -154,8 +155,8 @@ TEST(WriteBody, NothingBeyondUnit128) {
   EXPECT_EQ(last[1], 127);
   EXPECT_EQ(last[2], 0);
   EXPECT_EQ(b.Length(), 506);
-  EXPECT_EQ(b.d.run.cylinderMap.word[19], 0x1FFC);
-  EXPECT_EQ(b.d.run.cylinderMap.word[20], 0x1000);  // as the map had it
+  EXPECT_EQ(b.d.run.disk.cylinderMap.word[19], 0x1FFC);
+  EXPECT_EQ(b.d.run.disk.cylinderMap.word[20], 0x1000);  // as the map had it
   EXPECT_EQ(b.Field(), FieldOf({10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
 }
 

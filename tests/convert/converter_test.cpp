@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/codes.h"
-#include "driver/run_state.h"
+#include "docdisk/codes.h"
+#include "screens/run_state.h"
 #include "support/scripted_console.h"
 
 namespace rovak {
@@ -61,11 +61,11 @@ class Conversion {
   // Every unit up to the one that returns 1, each checked for its record layout.
   std::vector<Unit> Units() {
     std::vector<Unit> units;
-    StartConversion(run_);
-    const auto& block = run_.drive.workBlock;
+    StartConversion(run_.conversion);
+    const auto& block = run_.disk.drive.workBlock;
     for (int ended = 0; !ended;) {
-      run_.drive.workBlock.fill(0xEE);
-      ended = ConvertUnit(run_);
+      run_.disk.drive.workBlock.fill(0xEE);
+      ended = ConvertUnit(run_.conversion, run_.TextBuffer(), run_.formatSettings, run_.disk.drive.workBlock.data());
       int length = block[3] | block[4] << 8;
       EXPECT_EQ(length % 2, 0);
       EXPECT_LE(length, 1018);

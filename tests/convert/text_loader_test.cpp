@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "convert/codes.h"
+#include "docdisk/codes.h"
 #include "driver/program.h"
-#include "driver/run_state.h"
-#include "host/encoding.h"
+#include "screens/run_state.h"
+#include "base/charset.h"
 #include "support/scripted_console.h"
 
 namespace rovak {

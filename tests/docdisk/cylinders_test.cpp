@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/body_writer.h"
-#include "convert/codes.h"
+#include "docdisk/codes.h"
 #include "docdisk/layout.h"
 #include "support/lanword_fixture.h"
 
@@ -14,7 +14,7 @@ using Addresses = std::set<test::Address>;
 
 std::vector<int> ListOf(const Run& run) {
   std::vector<int> out;
-  for (uint16_t c : run.cylinderList.entry) {
+  for (uint16_t c : run.disk.cylinderList.entry) {
     if (c == 0) break;
     out.push_back(c);
   }
@@ -22,8 +22,8 @@ std::vector<int> ListOf(const Run& run) {
 }
 
 void PutOwned(Run& run, const std::vector<int>& owned) {
-  for (size_t i = 0; i < owned.size(); ++i) run.cylinderList.entry[i] = static_cast<uint16_t>(owned[i]);
-  run.cylinderList.entry[owned.size()] = 0;
+  for (size_t i = 0; i < owned.size(); ++i) run.disk.cylinderList.entry[i] = static_cast<uint16_t>(owned[i]);
+  run.disk.cylinderList.entry[owned.size()] = 0;
 }
 
 TEST(LoadCylinderMap, OwnedCylindersFirstThenTheFreeOnes) {
@@ -57,10 +57,10 @@ TEST(LoadCylinderMap, OwnedCylindersFirstThenTheFreeOnes) {
     SCOPED_TRACE(c.what);
     test::DiskRun d(test::LanwordImage({.mapWords = c.words, .noFreeCylinder = c.noFree}));
     PutOwned(d.run, c.owned);
-    EXPECT_EQ(LoadCylinderMap(d.run, static_cast<uint16_t>(c.owned.size())), c.result);
+    EXPECT_EQ(LoadCylinderMap(d.run.disk, static_cast<uint16_t>(c.owned.size())), c.result);
     EXPECT_EQ(ListOf(d.run), c.list);
-    EXPECT_EQ(d.run.cylinderList.entry[c.list.size()], 0);
-    EXPECT_LE(d.run.ownedCylinderCount, c.owned.size());
+    EXPECT_EQ(d.run.disk.cylinderList.entry[c.list.size()], 0);
+    EXPECT_LE(d.run.disk.ownedCylinderCount, c.owned.size());
     EXPECT_TRUE(test::WrittenSectors(d.device.image()).empty());
   }
 }
@@ -68,19 +68,19 @@ TEST(LoadCylinderMap, OwnedCylindersFirstThenTheFreeOnes) {
 TEST(LoadCylinderMap, DroppedOwnedEntriesLowerTheOwnedCount) {
   test::DiskRun d(test::LanwordImage({.noFreeCylinder = true}));
   PutOwned(d.run, {1, 9, 9, 200, 11});
-  d.run.ownedCylinderCount = 5;
-  LoadCylinderMap(d.run, d.run.ownedCylinderCount);
-  EXPECT_EQ(d.run.ownedCylinderCount, 2);
+  d.run.disk.ownedCylinderCount = 5;
+  LoadCylinderMap(d.run.disk, d.run.disk.ownedCylinderCount);
+  EXPECT_EQ(d.run.disk.ownedCylinderCount, 2);
   EXPECT_EQ(ListOf(d.run), (std::vector<int>{9, 11}));
 }
 
 TEST(StoreCylinderMap, WritesTheWordsAndKeepsEveryOtherByte) {
   test::DiskRun d(test::LanwordImage({.mapWords = {{75, 0x1FFF}, {76, 0x0123}}}));
   Record before = test::RecordView(d.device.image(), 1, 0, 2);
-  LoadCylinderMap(d.run, 0);
-  d.run.cylinderMap.word[3] = 0x1C00;
-  d.run.cylinderMap.word[74] = 0x1000;
-  StoreCylinderMap(d.run);
+  LoadCylinderMap(d.run.disk, 0);
+  d.run.disk.cylinderMap.word[3] = 0x1C00;
+  d.run.disk.cylinderMap.word[74] = 0x1000;
+  StoreCylinderMap(d.run.disk);
   EXPECT_EQ(test::WrittenSectors(d.device.image()), (Addresses{{1, 0, 2}}));
   Record after = test::RecordView(d.device.image(), 1, 0, 2);
   for (int i = 0; i < kRecordSize; ++i) {
@@ -94,40 +94,40 @@ TEST(StoreCylinderMap, WritesTheWordsAndKeepsEveryOtherByte) {
 TEST(AdjustDocumentCount, WrapsWithinOneByteAndKeepsTheRestOfTheRecord) {
   test::DiskRun d(test::LanwordImage({.documentCount = 0}));
   Record before = test::RecordView(d.device.image(), 1, 0, 1);
-  d.run.volumeRecord = before;
-  AdjustDocumentCount(d.run, -1);
+  d.run.disk.volumeRecord = before;
+  AdjustDocumentCount(d.run.disk, -1);
   Record low = test::RecordView(d.device.image(), 1, 0, 1);
   EXPECT_EQ(low[0x18], 255);
   EXPECT_EQ(low[0x1A], 255);
   low[0x18] = before[0x18], low[0x1A] = before[0x1A];
   EXPECT_EQ(low, before);
-  AdjustDocumentCount(d.run, +1);
+  AdjustDocumentCount(d.run.disk, +1);
   EXPECT_EQ(test::RecordView(d.device.image(), 1, 0, 1), before);
   EXPECT_EQ(test::WrittenSectors(d.device.image()), (Addresses{{1, 0, 1}}));
 }
 
 TEST(ReleaseOldDocument, LowersTheCountFreesTheOwnedCylindersAndClearsTheField) {
   test::DiskRun d(test::LanwordImage({.documents = {{.slot = 2, .cylinders = {7, 8, 9}, .units = 30}}}));
-  d.run.volumeRecord = test::RecordView(d.device.image(), 1, 0, 1);
-  d.run.indexSectorImage = test::IndexRecordView(d.device.image(), 2);
+  d.run.disk.volumeRecord = test::RecordView(d.device.image(), 1, 0, 1);
+  d.run.disk.indexSectorImage = test::IndexRecordView(d.device.image(), 2);
   PutOwned(d.run, {7, 8, 9});
-  LoadCylinderMap(d.run, 3);
-  ReleaseOldDocument(d.run);
+  LoadCylinderMap(d.run.disk, 3);
+  ReleaseOldDocument(d.run.disk);
   const DiskImage& image = d.device.image();
   EXPECT_EQ(test::WrittenSectors(image), (Addresses{{1, 0, 1}, {1, 0, 2}}));
   EXPECT_EQ(test::DocumentCount(image), 0);
   for (int c : {7, 8, 9}) EXPECT_EQ(test::MapWord(image, c), 0) << c;
-  for (int i = 0xE0; i < 0x100; ++i) EXPECT_EQ(d.run.indexSectorImage[i], 0) << i;
-  EXPECT_EQ(d.run.indexSectorImage[0], 2);
+  for (int i = 0xE0; i < 0x100; ++i) EXPECT_EQ(d.run.disk.indexSectorImage[i], 0) << i;
+  EXPECT_EQ(d.run.disk.indexSectorImage[0], 2);
 }
 
 TEST(WriteDirectoryUnit, TheFirstTwoSectorsOfTheFirstCylinder) {
   test::DiskRun d(test::LanwordImage());
   PutOwned(d.run, {6});
-  d.run.directoryUnit.fill(0x20);
+  d.run.disk.directoryUnit.fill(0x20);
   d.run.conversion.linesInUnit = 4;
-  RecordUnit(d.run, 3);
-  WriteDirectoryUnit(d.run);
+  RecordUnit(d.run.disk, 3, d.run.conversion.linesInUnit);
+  WriteDirectoryUnit(d.run.disk);
   EXPECT_EQ(test::WrittenSectors(d.device.image()), (Addresses{{6, 0, 1}, {6, 0, 2}}));
   auto unit = test::UnitView(d.device.image(), 6, 1);
   std::vector<uint8_t> head(unit.begin(), unit.begin() + 12);
@@ -142,23 +142,23 @@ TEST(RecordUnit, TheLengthCountsToTheEndOfTheLastEntry) {
   } cases[] = {{3, 6, 0}, {20, 0x4A, 0x00}, {70, 0x12, 0x01}, {128, 0xFA, 0x01}};
   for (auto c : cases) {
     test::DiskRun d(test::LanwordImage());
-    d.run.directoryUnit.fill(0x20);
-    RecordUnit(d.run, c.unit);
-    EXPECT_EQ(d.run.directoryUnit[3], c.low) << c.unit;
-    EXPECT_EQ(d.run.directoryUnit[4], c.high) << c.unit;
-    EXPECT_EQ(d.run.directoryUnit[4 * c.unit - 3], c.unit);
+    d.run.disk.directoryUnit.fill(0x20);
+    RecordUnit(d.run.disk, c.unit, d.run.conversion.linesInUnit);
+    EXPECT_EQ(d.run.disk.directoryUnit[3], c.low) << c.unit;
+    EXPECT_EQ(d.run.disk.directoryUnit[4], c.high) << c.unit;
+    EXPECT_EQ(d.run.disk.directoryUnit[4 * c.unit - 3], c.unit);
   }
   // Beyond unit 128 the image has no room: nothing is entered.
   test::DiskRun d(test::LanwordImage());
-  d.run.directoryUnit.fill(0x20);
-  RecordUnit(d.run, 129);
-  for (uint8_t b : d.run.directoryUnit) ASSERT_EQ(b, 0x20);
+  d.run.disk.directoryUnit.fill(0x20);
+  RecordUnit(d.run.disk, 129, d.run.conversion.linesInUnit);
+  for (uint8_t b : d.run.disk.directoryUnit) ASSERT_EQ(b, 0x20);
 }
 
 TEST(WriteIUnit, FullWidthBlanksThatReadOnTheDiskAs794F) {
   test::DiskRun d(test::LanwordImage());
   PutOwned(d.run, {6});
-  WriteIUnit(d.run);
+  WriteIUnit(d.run.disk);
   const DiskImage& image = d.device.image();
   EXPECT_EQ(test::WrittenSectors(image), (Addresses{{6, 0, 5}, {6, 0, 6}, {6, 0, 7}, {6, 0, 8}}));
   auto unit = test::UnitView(image, 6, 2);
@@ -174,7 +174,7 @@ TEST(WriteIUnit, FullWidthBlanksThatReadOnTheDiskAs794F) {
     ASSERT_EQ(disk[i], 0x79) << i;
     ASSERT_EQ(disk[i + 1], 0x4F) << i;
   }
-  EXPECT_EQ(d.run.drive.view, d.run.drive.workBlock.data());
+  EXPECT_EQ(d.run.disk.drive.view, d.run.disk.drive.workBlock.data());
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "convert/codes.h"
+#include "docdisk/codes.h"
 #include "docdisk/layout.h"
-#include "host/encoding.h"
+#include "base/charset.h"
 #include "support/lanword_fixture.h"
 
 namespace rovak {
@@ -70,7 +70,7 @@ TEST(MakeDateText, TwoDigitsOfTheHeiseiYearMonthAndDay) {
     rovak::Run run(console, clock);
     char buffer[9];
     std::memset(buffer, 'x', sizeof buffer);
-    MakeDateText(run, buffer);
+    MakeDateText(run.clock, buffer);
     EXPECT_STREQ(buffer, c.text) << c.year;
     EXPECT_EQ(buffer[7], 'x');
   }
@@ -79,15 +79,15 @@ TEST(MakeDateText, TwoDigitsOfTheHeiseiYearMonthAndDay) {
 TEST(WriteIndexRecord, ANewDocumentsRecord) {
   test::DiskRun d(test::LanwordImage({.volumeName = "ABCD"}));
   rovak::Run& run = d.run;
-  run.volumeRecord = test::RecordView(d.device.image(), 1, 0, 1);
+  run.disk.volumeRecord = test::RecordView(d.device.image(), 1, 0, 1);
   SetFormat(run.formatSettings, 2, 2, 1);
   run.conversion.pageCount = 7;
-  run.indexSectorImage[0xE0] = 12;  // the cylinder field the body writer left
-  run.indexSectorImage[0xE1] = 13;
-  WriteIndexRecord(run, 7);
+  run.disk.indexSectorImage[0xE0] = 12;  // the cylinder field the body writer left
+  run.disk.indexSectorImage[0xE1] = 13;
+  WriteIndexRecord(run.disk, 7, run.formatSettings, run.conversion.pageCount, run.clock);
   EXPECT_EQ(test::WrittenSectors(d.device.image()), (std::set<test::Address>{{1, 0, 11}}));
   Record r = test::IndexRecordView(d.device.image(), 7);
-  EXPECT_EQ(r, run.indexSectorImage);
+  EXPECT_EQ(r, run.disk.indexSectorImage);
   EXPECT_EQ(r[0x00], 7);
   EXPECT_EQ(r[0x01], 0);
   Bytes title = DocText("題名");
@@ -128,13 +128,13 @@ TEST(WriteIndexRecord, FieldsThatTakeTheirValueByRule) {
                {0, 3, 0, "Ｂ４Ｂ４", "横", "縦書"}, {9, -1, 7, "Ｂ４Ｂ４", "横", "縦書"}};
   for (auto c : cases) {
     test::DiskRun d(test::LanwordImage({.volumeName = "AB"}));
-    d.run.volumeRecord = test::RecordView(d.device.image(), 1, 0, 1);
+    d.run.disk.volumeRecord = test::RecordView(d.device.image(), 1, 0, 1);
     SetFormat(d.run.formatSettings, c.paper, c.orientation, c.direction);
     d.run.formatSettings.charsPerLine = 1234;
     d.run.formatSettings.linesPerPage = 100;
     d.run.conversion.pageCount = 1000;
-    WriteIndexRecord(d.run, 45);
-    Record r = d.run.indexSectorImage;
+    WriteIndexRecord(d.run.disk, 45, d.run.formatSettings, d.run.conversion.pageCount, d.run.clock);
+    Record r = d.run.disk.indexSectorImage;
     SCOPED_TRACE(c.paper);
     EXPECT_EQ(At(r, 0x38, 8), DocText(c.paperText));
     EXPECT_EQ(At(r, 0x40, 2), DocText(c.orientationText));
@@ -154,19 +154,19 @@ TEST(WriteIndexRecord, TheRecordOfNumberNGoesToSlotN) {
   for (auto c : cases) {
     test::DiskRun d(test::LanwordImage());
     SetFormat(d.run.formatSettings, 1, 1, 1);
-    WriteIndexRecord(d.run, int16_t(c.n));
+    WriteIndexRecord(d.run.disk, int16_t(c.n), d.run.formatSettings, d.run.conversion.pageCount, d.run.clock);
     EXPECT_EQ(test::WrittenSectors(d.device.image()), (std::set<test::Address>{c.at})) << c.n;
-    EXPECT_EQ(d.run.drive.view, d.run.drive.workBlock.data());
+    EXPECT_EQ(d.run.disk.drive.view, d.run.disk.drive.workBlock.data());
   }
 }
 
 TEST(WriteIndexRecord, AnOverwriteKeepsByte01AndBecomesStandard) {
   for (DocumentKind kind : {DocumentKind::Free, DocumentKind::Free7}) {
     test::DiskRun d(test::LanwordImage({.documents = {{.slot = 3, .kind = kind, .keptByte = 0x9E}}}));
-    d.run.indexSectorImage = test::IndexRecordView(d.device.image(), 3);
-    std::fill(d.run.indexSectorImage.begin() + 0xE0, d.run.indexSectorImage.end(), 0);
+    d.run.disk.indexSectorImage = test::IndexRecordView(d.device.image(), 3);
+    std::fill(d.run.disk.indexSectorImage.begin() + 0xE0, d.run.disk.indexSectorImage.end(), 0);
     SetFormat(d.run.formatSettings, 1, 1, 1);
-    WriteIndexRecord(d.run, 3);
+    WriteIndexRecord(d.run.disk, 3, d.run.formatSettings, d.run.conversion.pageCount, d.run.clock);
     Record r = test::IndexRecordView(d.device.image(), 3);
     EXPECT_EQ(r[0x01], 0x9E);
     EXPECT_EQ(r[0x2F], 0x20);
@@ -182,10 +182,10 @@ TEST(WriteIndexRecord, AShortTitleIsFilledWithFullWidthBlanks) {
   SetFormat(d.run.formatSettings, 1, 1, 1);
   std::memset(d.run.formatSettings.title, 0, sizeof d.run.formatSettings.title);
   std::memcpy(d.run.formatSettings.title, Sjis("短い").data(), 4);
-  WriteIndexRecord(d.run, 1);
+  WriteIndexRecord(d.run.disk, 1, d.run.formatSettings, d.run.conversion.pageCount, d.run.clock);
   Bytes title = DocText("短い");
   for (int i = 0; i < 18; ++i) title.push_back(0x60), title.push_back(0x21);
-  EXPECT_EQ(At(d.run.indexSectorImage, 0x02, 40), title);
+  EXPECT_EQ(At(d.run.disk.indexSectorImage, 0x02, 40), title);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "docdisk/layout.h"
-#include "host/encoding.h"
+#include "screens/selection.h"
+#include "base/charset.h"
 #include "support/lanword_fixture.h"
 
 namespace rovak {
@@ -23,10 +24,11 @@ std::string Padded(const std::string& utf8, size_t bytes) {
 struct IndexRun {
   explicit IndexRun(const test::FixtureDisk& disk) : d(test::LanwordImage(disk)), counter(d.device, 0, 0) {
     d.run.units[0] = &counter;
+    d.run.disk.device = &counter;
   }
   void Read() {
-    ReadVolumeInfo(d.run);
-    ReadIndex(d.run);
+    ShowVolumeInfo(d.run, ReadVolumeInfo(d.run.disk));
+    ReadIndexShowingProgress(d.run);
   }
   int dots() const {
     const std::string& out = d.console.output();
@@ -38,17 +40,17 @@ struct IndexRun {
 
 TEST(ReadVolumeInfo, ShowsTheNameAndCountAndKeepsTheRecord) {
   test::DiskRun d(test::LanwordImage({.volumeName = "AB", .documentCount = 7}));
-  ReadVolumeInfo(d.run);
+  ShowVolumeInfo(d.run, ReadVolumeInfo(d.run.disk));
   EXPECT_EQ(d.console.screen().Row(4), Sjis("ﾎﾞﾘｭｰﾑ名  ：   AB"));
   EXPECT_EQ(d.console.screen().Row(6), Sjis("文 書 数  ：  7"));
-  EXPECT_EQ(d.run.volumeRecord, test::RecordView(d.device.image(), 1, 0, 1));
-  EXPECT_EQ(d.run.drive.cylinder, 1);
-  EXPECT_EQ(d.run.drive.view, d.run.drive.workBlock.data());
+  EXPECT_EQ(d.run.disk.volumeRecord, test::RecordView(d.device.image(), 1, 0, 1));
+  EXPECT_EQ(d.run.disk.drive.cylinder, 1);
+  EXPECT_EQ(d.run.disk.drive.view, d.run.disk.drive.workBlock.data());
 }
 
 TEST(ReadVolumeInfo, AVolumeNameCannotReachTheTerminalAsControlCharacters) {
   test::DiskRun d(test::LanwordImage({.volumeName = "\x1b]0;"}));
-  ReadVolumeInfo(d.run);
+  ShowVolumeInfo(d.run, ReadVolumeInfo(d.run.disk));
   EXPECT_EQ(d.console.output().find("\x1b]"), std::string::npos);
   EXPECT_EQ(d.console.screen().Row(4), Sjis("ﾎﾞﾘｭｰﾑ名  ： ?]0;"));
 }
@@ -80,7 +82,7 @@ TEST(ReadIndex, StopsOnceItHasMetTheCountedDocumentsAndAFreeSlot) {
     SCOPED_TRACE(c.slots.size());
     EXPECT_EQ(r.counter.transfers(), 1 + c.reads);
     EXPECT_EQ(r.dots(), c.reads);
-    const DocumentList& list = r.d.run.documentList;
+    const DocumentList& list = r.d.run.disk.documentList;
     EXPECT_EQ(list.row[0].indexNumber, c.freeSlot);
     lw::SectorPlace at = lw::IndexSlotPlace(c.freeSlot);
     EXPECT_EQ(list.row[0].head, at.head);
@@ -96,23 +98,23 @@ TEST(ReadIndex, AFullIndexListsFortySevenDocumentsAndOffersNoSlot) {
   IndexRun r({.documents = docs});
   r.Read();
   EXPECT_EQ(r.dots(), 48);
-  EXPECT_EQ(r.d.run.documentList.count, 47);
-  EXPECT_EQ(r.d.run.documentList.row[47].indexNumber, 47);
-  EXPECT_EQ(r.d.run.documentList.row[0].indexNumber, 0);
+  EXPECT_EQ(r.d.run.disk.documentList.count, 47);
+  EXPECT_EQ(r.d.run.disk.documentList.row[47].indexNumber, 47);
+  EXPECT_EQ(r.d.run.disk.documentList.row[0].indexNumber, 0);
 }
 
 TEST(ReadIndex, FillsTheNewDocumentRowAndTheProgressLine) {
   IndexRun r({.documents = {{.slot = 1}, {.slot = 2, .cylinders = {3}}}});
   r.Read();
-  const DocumentRow& fresh = r.d.run.documentList.row[0];
+  const DocumentRow& fresh = r.d.run.disk.documentList.row[0];
   EXPECT_STREQ(fresh.documentId, "0000000000");
   EXPECT_EQ(fresh.title, Sjis("【　新　規　文　書　】　　　　　　　　　"));
   EXPECT_EQ(fresh.paperText, Sjis("Ａ４縦"));
   EXPECT_EQ(fresh.kindText, Sjis("標準"));
   EXPECT_EQ(r.d.console.screen().Row(8), Sjis("ただいま索引を読んでいます。"));
   EXPECT_EQ(r.d.console.screen().Row(9), "...");
-  EXPECT_EQ(r.d.run.drive.cylinder, 1);
-  EXPECT_EQ(r.d.run.drive.view, r.d.run.drive.workBlock.data());
+  EXPECT_EQ(r.d.run.disk.drive.cylinder, 1);
+  EXPECT_EQ(r.d.run.disk.drive.view, r.d.run.disk.drive.workBlock.data());
 }
 
 TEST(ReadIndex, RowsOfTheThreeKinds) {
@@ -128,7 +130,7 @@ TEST(ReadIndex, RowsOfTheThreeKinds) {
   };
   IndexRun r(disk);
   r.Read();
-  const DocumentList& list = r.d.run.documentList;
+  const DocumentList& list = r.d.run.disk.documentList;
   ASSERT_EQ(list.count, 5);
   struct Want {
     int index;
@@ -167,16 +169,16 @@ TEST(ReadIndex, AFreeRecordThatNamesNoTitleUnitOrNoCylinderKeepsItsOwnTitle) {
   };
   IndexRun r(disk);
   r.Read();
-  EXPECT_EQ(r.d.run.documentList.row[1].title, Padded("零番", 40));
-  EXPECT_EQ(r.d.run.documentList.row[2].title, Padded("空き", 40));
+  EXPECT_EQ(r.d.run.disk.documentList.row[1].title, Padded("零番", 40));
+  EXPECT_EQ(r.d.run.disk.documentList.row[2].title, Padded("空き", 40));
   EXPECT_EQ(r.counter.transfers(), 1 + 3);  // no title unit was read
 }
 
 TEST(ReadIndex, ARecordNamingAnotherSlotIsListedUnderItsOwnSlot) {
   IndexRun r({.documents = {{.slot = 3, .indexByte = 7}}, .documentCount = 1});
   r.Read();
-  EXPECT_EQ(r.d.run.documentList.row[1].indexNumber, 3);
-  EXPECT_EQ(r.d.run.documentList.row[1].sector, 7);
+  EXPECT_EQ(r.d.run.disk.documentList.row[1].indexNumber, 3);
+  EXPECT_EQ(r.d.run.disk.documentList.row[1].sector, 7);
 }
 
 TEST(ReadIndex, ATitleWithoutDocumentCharactersShowsBlanksNotTheRecordBefore) {
@@ -187,7 +189,7 @@ TEST(ReadIndex, ATitleWithoutDocumentCharactersShowsBlanksNotTheRecordBefore) {
   IndexRun r({});
   r.d.device.image() = image;
   r.Read();
-  EXPECT_EQ(r.d.run.documentList.row[2].title, Padded("", 40));
+  EXPECT_EQ(r.d.run.disk.documentList.row[2].title, Padded("", 40));
 }
 
 }  // namespace

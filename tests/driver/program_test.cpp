@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/run_state.h"
-#include "host/encoding.h"
+#include "screens/run_state.h"
+#include "screens/selection.h"
+#include "screens/console.h"
+#include "base/charset.h"
 #include "host/image/image_device.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
@@ -160,14 +162,7 @@ TEST(Console, ChooseDriveTakesOnlyOfferedLetters) {
   EXPECT_EQ(ChooseDrive(b.run, 'B'), 0);
   EXPECT_EQ(b.console.screen().bells(), 1);
   EXPECT_EQ(ChooseDrive(b.run, 'E'), 1);
-  EXPECT_EQ(b.run.drive.driveUnit, 3);
-}
-
-TEST(Console, DataTextHasNoControlCharacters) {
-  EXPECT_EQ(DataText("AB\x1b]0;x\x07\x7f" + Sjis("文ｶﾅ")), "AB?]0;x??" + Sjis("文ｶﾅ"));
-  // Bytes an 8-bit terminal could take for C1 controls pass only inside a whole character.
-  EXPECT_EQ(DataText("\x9b" "1m\x80\xa0\xfd\x81"), "?1m????");
-  EXPECT_EQ(DataText("\x81\x1b[m"), "??[m");
+  EXPECT_EQ(b.run.disk.drive.driveUnit, 3);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include "docdisk/layout.h"
 #include "driver/program.h"
-#include "driver/run_state.h"
-#include "host/encoding.h"
+#include "screens/run_state.h"
+#include "base/charset.h"
 #include "host/image/codecs.h"
 #include "host/image/image_device.h"
 #include "host/image/image_file.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/program.h"
-#include "driver/run_state.h"
-#include "host/encoding.h"
+#include "screens/run_state.h"
+#include "base/charset.h"
 #include "host/image/image_device.h"
 #include "support/scripted_console.h"
 
@@ -16,41 +16,41 @@ struct Bench {
   FixedClock clock = ClockAt(2000, 1, 1);
   ImageDevice disk{FormattedImage(0x11)};
   Run run{console, clock};
-  Bench() { run.units[0] = &disk; }
+  Bench() { run.units[0] = run.disk.device = &disk; }
   void At(int c, int h, int s) {
-    run.drive.cylinder = static_cast<uint16_t>(c);
-    run.drive.head = static_cast<uint16_t>(h);
-    run.drive.sector = static_cast<uint16_t>(s);
+    run.disk.drive.cylinder = static_cast<uint16_t>(c);
+    run.disk.drive.head = static_cast<uint16_t>(h);
+    run.disk.drive.sector = static_cast<uint16_t>(s);
   }
 };
 
 TEST(SectorIo, CylinderZeroHeadZeroMovesHalfASlot) {
   Bench b;
-  b.run.drive.sectorBuffer.fill(0xAA);
+  b.run.disk.drive.sectorBuffer.fill(0xAA);
   b.At(0, 0, 1);
-  ReadSector(b.run, 256);
-  EXPECT_EQ(b.run.drive.sectorBuffer[256], 0x11);
-  EXPECT_EQ(b.run.drive.sectorBuffer[256 + 127], 0x11);
-  EXPECT_EQ(b.run.drive.sectorBuffer[256 + 128], 0xAA);  // the second half keeps its bytes
+  ReadSector(b.run.disk, 256);
+  EXPECT_EQ(b.run.disk.drive.sectorBuffer[256], 0x11);
+  EXPECT_EQ(b.run.disk.drive.sectorBuffer[256 + 127], 0x11);
+  EXPECT_EQ(b.run.disk.drive.sectorBuffer[256 + 128], 0xAA);  // the second half keeps its bytes
   b.At(0, 1, 1);
-  ReadSector(b.run, 512);
-  EXPECT_EQ(b.run.drive.sectorBuffer[512 + 255], 0x11);
+  ReadSector(b.run.disk, 512);
+  EXPECT_EQ(b.run.disk.drive.sectorBuffer[512 + 255], 0x11);
 
-  b.run.drive.sectorBuffer.fill(0x22);
+  b.run.disk.drive.sectorBuffer.fill(0x22);
   b.At(0, 0, 26);
-  WriteSector(b.run, 0);
+  WriteSector(b.run.disk, 0);
   const auto& s = FindTrack(b.disk.image(), 0, 0)->sectors[25];
   EXPECT_EQ(s.data.size(), 128u);
   EXPECT_EQ(s.data[127], 0x22);
-  EXPECT_EQ(b.run.drive.status, 0);
+  EXPECT_EQ(b.run.disk.drive.status, 0);
 }
 
 TEST(SectorIo, ADeletedMarkCountsAsSuccess) {
   Bench b;
   FindTrack(b.disk.image(), 5, 1)->sectors[2].deleted = true;
   b.At(5, 1, 3);
-  ReadSector(b.run, 0);
-  EXPECT_EQ(b.run.drive.status, 0x1000);
+  ReadSector(b.run.disk, 0);
+  EXPECT_EQ(b.run.disk.drive.status, 0x1000);
 }
 
 TEST(SectorIo, EachFailureStatusEndsTheRunWithItsMessage) {
@@ -69,17 +69,21 @@ TEST(SectorIo, EachFailureStatusEndsTheRunWithItsMessage) {
   for (const auto& c : cases) {
     Bench b;
     FaultyDevice faulty(b.disk, 1, c.status);
-    b.run.units[2] = &faulty;
-    b.run.drive.driveUnit = 2;
+    b.run.units[2] = b.run.disk.device = &faulty;
+    b.run.disk.drive.driveUnit = 2;
     b.run.savedFunctionKeys = DefaultFunctionKeys();
     b.run.functionKeysChanged = true;
     b.At(12, 1, 7);
-    b.run.drive.sectorBuffer.fill(0x33);
+    b.run.disk.drive.sectorBuffer.fill(0x33);
     try {
-      WriteSector(b.run, 0);
+      WriteSector(b.run.disk, 0);
       ADD_FAILURE() << "status " << int(c.status) << " came back";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.status, 1);
+    } catch (const DiskError& error) {
+      try {
+        ReportDiskError(b.run, error);
+      } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 1);
+      }
     }
     const auto& screen = b.console.screen();
     EXPECT_EQ(screen.Row(19), std::string(" FDno: 2  Cilinder: 12   Head: 1   Sector: 07  Status: ") + c.shown);
@@ -98,10 +102,10 @@ TEST(SectorIo, ImageAnswersLikeTheDrive) {
   auto read = [&](int c, int h, int s) {
     b.At(c, h, s);
     try {
-      ReadSector(b.run, 0);
-    } catch (const ProgramEnd&) {
+      ReadSector(b.run.disk, 0);
+    } catch (const DiskError&) {
     }
-    return b.run.drive.status;
+    return b.run.disk.drive.status;
   };
   EXPECT_EQ(read(3, 0, 26), 0);
   EXPECT_EQ(read(3, 0, 27), 0xC000);  // no such sector on the track
@@ -110,7 +114,7 @@ TEST(SectorIo, ImageAnswersLikeTheDrive) {
   FindTrack(b.disk.image(), 0, 0)->sectors[0].density = Density::MFM;
   for (auto& s : FindTrack(b.disk.image(), 0, 0)->sectors) s.density = Density::MFM;
   EXPECT_EQ(read(0, 0, 1), 0xE000);  // an MFM first track shows an FM read no ID
-  b.run.units[0] = nullptr;
+  b.run.disk.device = nullptr;
   EXPECT_EQ(read(1, 0, 1), 0x6000);
 }
 

@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "host/encoding.h"
+#include "base/charset.h"
 #include "host/terminal.h"
 
 namespace rovak {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "driver/program.h"
-#include "host/encoding.h"
+#include "base/charset.h"
 #include "support/lanword_fixture.h"
 #include "support/pty_run.h"
 #include "support/vterm_screen.h"

@@ -8,7 +8,7 @@
 
 #include "docdisk/layout.h"
 #include "driver/program.h"
-#include "host/encoding.h"
+#include "base/charset.h"
 #include "host/image/image_file.h"
 #include "lwdisk/lanword_disk.h"
 #include "support/lanword_fixture.h"

@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
-#include "convert/codes.h"
+#include "docdisk/codes.h"
 #include "docdisk/layout.h"
 #include "driver/program.h"
-#include "driver/run_state.h"
-#include "host/encoding.h"
+#include "screens/run_state.h"
+#include "base/charset.h"
 #include "host/image/image_device.h"
 #include "screens/key_trace.h"
 #include "screens/selection.h"
@@ -43,7 +43,7 @@ struct Bench {
     }
   }
   std::vector<uint16_t> Owned() const {
-    return {run.cylinderList.entry.begin(), run.cylinderList.entry.begin() + run.ownedCylinderCount + 1};
+    return {run.disk.cylinderList.entry.begin(), run.disk.cylinderList.entry.begin() + run.disk.ownedCylinderCount + 1};
   }
 };
 
@@ -64,7 +64,7 @@ TEST(DrivePrompt, OffersTheAssignedUnitsAndTakesALowerCaseLetter) {
   EXPECT_EQ(prompt.Row(2), Sjis("LANWORDのFD ( B, C, ) ＞"));
   EXPECT_EQ(prompt.Text(2, 15, 5), "B, C,");
   EXPECT_EQ(b.console.at.at(0), std::make_pair(2, 26));
-  EXPECT_EQ(b.run.drive.driveUnit, 1);
+  EXPECT_EQ(b.run.disk.drive.driveUnit, 1);
   EXPECT_NE(b.console.output().find(Sjis(" ) ＞ ") + "\x07" + "C"), std::string::npos);  // the bell, then the echo
 }
 
@@ -93,9 +93,9 @@ TEST(ChooseDriveAndDocument, ANewDocumentGetsTheDefaultsAndANewTitle) {
             (std::vector<int>{1, 1, 1, 5, 8, 40, 30}));
   EXPECT_EQ(std::string(f.title), Sjis("変換ＭＥＭＯ．ＴＸＴ０９２４０５　　　　"));
   EXPECT_EQ(b.run.newDocument, 1);
-  EXPECT_EQ(b.run.ownedCylinderCount, 0);
-  EXPECT_EQ(b.run.indexSectorImage, Record{});
-  EXPECT_EQ(b.run.drive.sector, 6);  // slot 2, where the document will go
+  EXPECT_EQ(b.run.disk.ownedCylinderCount, 0);
+  EXPECT_EQ(b.run.disk.indexSectorImage, Record{});
+  EXPECT_EQ(b.run.disk.drive.sector, 6);  // slot 2, where the document will go
   // The screen is cleared for the form, with nothing but the title lines.
   for (int r = 2; r <= 23; ++r) EXPECT_EQ(b.screen().Row(r), "") << r;
   EXPECT_TRUE(test::WrittenSectors(b.image()).empty());
@@ -114,11 +114,11 @@ TEST(ChooseDriveAndDocument, AnExistingDocumentGivesItsFormatAndItsCylinders) {
   EXPECT_EQ(std::string(f.title), Sjis("古い文書　　　　　　　　　　　　　　　　"));
   EXPECT_EQ(b.run.newDocument, 0);
   EXPECT_EQ(b.Owned(), (std::vector<uint16_t>{10, 11, 5, 0}));
-  EXPECT_EQ(b.run.indexSectorImage, test::IndexRecordView(b.image(), 2));
-  EXPECT_EQ(b.run.drive.cylinder, 1);
-  EXPECT_EQ(b.run.drive.head, 0);
-  EXPECT_EQ(b.run.drive.sector, 6);
-  EXPECT_EQ(b.run.drive.view, b.run.drive.workBlock.data());
+  EXPECT_EQ(b.run.disk.indexSectorImage, test::IndexRecordView(b.image(), 2));
+  EXPECT_EQ(b.run.disk.drive.cylinder, 1);
+  EXPECT_EQ(b.run.disk.drive.head, 0);
+  EXPECT_EQ(b.run.disk.drive.sector, 6);
+  EXPECT_EQ(b.run.disk.drive.view, b.run.disk.drive.workBlock.data());
 
   // The confirmation, on a cleared screen.
   const test::Screen& s = b.console.seen.back();

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <set>
 
-#include "convert/codes.h"
+#include "docdisk/codes.h"
 #include "docdisk/layout.h"
 #include "driver/program.h"
-#include "driver/run_state.h"
-#include "host/encoding.h"
+#include "screens/run_state.h"
+#include "base/charset.h"
 #include "host/image/image_device.h"
 #include "screens/key_trace.h"
 #include "support/lanword_fixture.h"

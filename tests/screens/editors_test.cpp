@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/run_state.h"
+#include "screens/run_state.h"
 #include "support/scripted_console.h"
 
 namespace rovak {

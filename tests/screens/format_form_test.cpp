@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "driver/run_state.h"
-#include "host/encoding.h"
+#include "screens/run_state.h"
+#include "base/charset.h"
 #include "screens/key_trace.h"
 
 namespace rovak {

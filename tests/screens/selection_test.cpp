@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "driver/program.h"
-#include "driver/run_state.h"
-#include "host/encoding.h"
+#include "screens/run_state.h"
+#include "base/charset.h"
 #include "screens/editors.h"
 #include "screens/key_trace.h"
 
@@ -126,7 +126,7 @@ TEST(ParseWideDigits, FullWidthDigitsReadAsANumber) {
 
 // A document list of `count` rows as the index reading leaves it.
 void FillList(Run& run, int count, int16_t freeSlot = 1) {
-  DocumentList& l = run.documentList;
+  DocumentList& l = run.disk.documentList;
   l.count = count;
   auto set = [](char* to, size_t size, const std::string& from) {
     std::memset(to, 0, size);
@@ -175,9 +175,9 @@ TEST(PickDocumentNumber, TheFirstPageAndItsPrompt) {
   EXPECT_EQ(b.console.at.at(0), std::make_pair(23, 61));
   EXPECT_FALSE(s.cursorHidden());
   EXPECT_EQ(b.run.newDocument, 1);
-  EXPECT_EQ(b.run.drive.head, 0);
-  EXPECT_EQ(b.run.drive.sector, 7);
-  EXPECT_EQ(b.run.drive.cylinder, 1);
+  EXPECT_EQ(b.run.disk.drive.head, 0);
+  EXPECT_EQ(b.run.disk.drive.sector, 7);
+  EXPECT_EQ(b.run.disk.drive.cylinder, 1);
 }
 
 TEST(PickDocumentNumber, PagesOfTwentyRowsAndTheirBells) {
@@ -238,12 +238,12 @@ TEST(PickDocumentNumber, NumbersTyped) {
   EXPECT_EQ(std::string(chosen.run.chosen.kindText), Sjis("自由"));
   EXPECT_EQ(chosen.run.chosen.kind, DocumentKind::Free);
   EXPECT_EQ(Title(chosen), Sjis("文書2"));
-  EXPECT_EQ(chosen.run.drive.sector, 7);
+  EXPECT_EQ(chosen.run.disk.drive.sector, 7);
   Bench slot23("22\r");
   FillList(slot23.run, 30);
   EXPECT_EQ(PickDocumentNumber(slot23.run), 23);
-  EXPECT_EQ(slot23.run.drive.head, 1);
-  EXPECT_EQ(slot23.run.drive.sector, 1);
+  EXPECT_EQ(slot23.run.disk.drive.head, 1);
+  EXPECT_EQ(slot23.run.disk.drive.sector, 1);
 }
 
 TEST(PickDocumentNumber, NoFreeSlotGivesZero) {
@@ -263,7 +263,7 @@ TEST(PickDocumentNumber, EscapeEndsTheProgram) {
 TEST(PickDocumentNumber, DiskTextCannotReachTheTerminalAsControls) {
   Bench b("\r");
   FillList(b.run, 1);
-  std::memcpy(b.run.documentList.row[1].title, "\x1b]0;x\x07", 7);
+  std::memcpy(b.run.disk.documentList.row[1].title, "\x1b]0;x\x07", 7);
   PickDocumentNumber(b.run);
   EXPECT_EQ(b.console.output().find("\x1b]"), std::string::npos);
   EXPECT_EQ(b.screen().bells(), 0);

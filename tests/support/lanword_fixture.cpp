@@ -4,9 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "convert/codes.h"
+#include "docdisk/codes.h"
 #include "docdisk/layout.h"
-#include "host/encoding.h"
+#include "base/charset.h"
 #include "host/image/codecs.h"
 
 namespace rovak::test {
@@ -276,7 +276,8 @@ DiskImage LanwordImage(const FixtureDisk& disk) {
 
 DiskRun::DiskRun(DiskImage image, std::string keys) : console(std::move(keys)), device(std::move(image)) {
   run.units[0] = &device;
-  run.drive.driveUnit = 0;
+  run.disk.device = &device;
+  run.disk.drive.driveUnit = 0;
   run.textBuffer = std::make_unique<uint8_t[]>(kTextBufferSize);
   SetText("");
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "docdisk/records.h"
-#include "driver/run_state.h"
+#include "screens/run_state.h"
 #include "host/image/disk_image.h"
 #include "host/image/image_device.h"
 #include "support/scripted_console.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
+#include "screens/console.h"
 
 namespace rovak::test {
 

@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "host/clock.h"
+#include "base/clock.h"
 #include "host/image/codecs.h"
 
 namespace rovak {

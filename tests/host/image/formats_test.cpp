@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/program.h"
-#include "driver/run_state.h"
+#include "screens/run_state.h"
 #include "floppy/sector_io.h"
 #include "host/image/image_builder.h"
 #include "host/image/image_file.h"
@@ -267,16 +267,20 @@ TEST(ImageFormats, AWriteProtectedD88EndsTheRunThroughTheDiskErrorReport) {
   test::ScriptedConsole console;
   FixedClock clock = ClockAt(2000, 1, 1);
   rovak::Run run(console, clock);
-  run.units[1] = &file->device();
-  run.drive.driveUnit = 1;
-  run.drive.cylinder = 1;
-  run.drive.sector = 2;
-  ReadSector(run, 0);  // reading is allowed
+  run.units[1] = run.disk.device = &file->device();
+  run.disk.drive.driveUnit = 1;
+  run.disk.drive.cylinder = 1;
+  run.disk.drive.sector = 2;
+  ReadSector(run.disk, 0);  // reading is allowed
   try {
-    WriteSector(run, 0);
+    WriteSector(run.disk, 0);
     ADD_FAILURE() << "written";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 1);
+  } catch (const DiskError& error) {
+    try {
+      ReportDiskError(run, error);
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, 1);
+    }
   }
   EXPECT_EQ(console.screen().Row(19), " FDno: 1  Cilinder: 01   Head: 0   Sector: 02  Status: 7000");
   file->Commit();

@@ -1,4 +1,4 @@
-#include "convert/codes.h"
+#include "docdisk/codes.h"
 
 #include <gtest/gtest.h>
 

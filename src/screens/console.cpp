@@ -1,38 +1,22 @@
-#include "driver/console.h"
+#include "screens/console.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include "convert/codes.h"
-#include "driver/program.h"
-#include "driver/run_state.h"
+#include "base/charset.h"
+#include "base/program_end.h"
+#include "screens/run_state.h"
 
 namespace rovak {
-
-FunctionKeyTable DefaultFunctionKeys() {
-  FunctionKeyTable t{};
-  auto set = [&](int at, const char* s) { SetStringField(t.data() + at, fkey::kEditingEntry, s); };
-  set(fkey::kIns, "\x1bP");
-  set(fkey::kDel, "\x1b" "D");
-  set(fkey::kUp, "\x0b");
-  set(fkey::kLeft, "\x08");
-  set(fkey::kRight, "\x0c");
-  set(fkey::kDown, "\x0a");
-  set(fkey::kClr, "\x1a");
-  set(fkey::kHome, "\x1e");
-  return t;
-}
-
-void SetStringField(uint8_t* field, int width, const char* text) {
-  std::memset(field, 0, width);
-  std::memcpy(field, text, std::strlen(text) + 1);
-}
 
 void ReadFunctionKeys(Run& run, FunctionKeyTable& table) { run.console.ReadFunctionKeys(table); }
 
 void WriteFunctionKeys(Run& run, const FunctionKeyTable& table) { run.console.WriteFunctionKeys(table); }
+
+void RestoreFunctionKeys(Run& run) {
+  if (run.functionKeysChanged) WriteFunctionKeys(run, run.savedFunctionKeys);
+}
 
 // The host's assignment list is the set of units given a disk image; unit u
 // is offered as the letter "B" + u, in letter order.
@@ -46,7 +30,9 @@ void BuildDriveList(Run& run) {
 int ChooseDrive(Run& run, uint8_t letter) {
   for (const char* p = run.driveLetters; *p; ++p) {
     if (static_cast<uint8_t>(*p) == letter) {
-      run.drive.driveUnit = static_cast<uint16_t>(letter - 'B');
+      const int unit = letter - 'B';
+      run.disk.drive.driveUnit = static_cast<uint16_t>(unit);
+      run.disk.device = run.units[unit];
       return 1;
     }
   }
@@ -91,20 +77,28 @@ uint8_t ReadKey(Run& run) {
   return run.console.ReadKey();
 }
 
-// Only whole characters pass: a control byte, a byte that is no character on
-// its own (0x80, 0xA0, 0xFD to 0xFF) and a lead byte without its trail byte
-// become "?", so that no terminal, whatever its code, sees a control sequence.
-std::string DataText(std::string_view bytes) {
-  std::string out(bytes);
-  for (size_t i = 0; i < out.size(); ++i) {
-    auto b = static_cast<uint8_t>(out[i]);
-    if (IsSjisLead(b) && i + 1 < out.size() && IsSjisTrail(static_cast<uint8_t>(out[i + 1]))) {
-      ++i;
-    } else if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0xA0) || b >= 0xE0) {
-      out[i] = '?';
-    }
-  }
-  return out;
+void PrintDriveStatus(Run& run) { Print(run, DriveStatusLine(StatusOf(run.disk.drive))); }
+
+void AbortProgram(Run& run) {
+  Print(run, "\x07\n\n");
+  MoveTo(run, 21, 1);
+  PrintDriveStatus(run);
+  MoveTo(run, 22, 1);
+  Print(run, Sjis("中断しました。・・・・・"));
+  RestoreFunctionKeys(run);
+  throw ProgramEnd{kExitFailed};
+}
+
+void DrawTitleLines(Run& run) {
+  constexpr size_t kWidth = 80;
+  MoveTo(run, 1, 1);
+  PrintF(run, "\x1b[4%dm", 6);
+  std::string title = Sjis("【 ROVAK Ver0.1 MS-DOSﾃｷｽﾄ→LANWORDｺﾝﾊﾞｰﾀ 】  (c) ROVAK developers");
+  title.resize(kWidth, ' ');
+  Print(run, title);
+  MoveTo(run, 24, 1);
+  Print(run, std::string(68, ' ') + Sjis("ESC:終了") + std::string(4, ' '));
+  Print(run, "\x1b[m");
 }
 
 }  // namespace rovak

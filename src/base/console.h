@@ -1,13 +1,10 @@
-// The console seam and the console services the screens use.
+// The console seam: what the program needs of a console, and the function-key table.
 #pragma once
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace rovak {
-
-struct Run;
 
 constexpr int kFunctionKeyTableSize = 386;
 using FunctionKeyTable = std::array<uint8_t, kFunctionKeyTableSize>;
@@ -31,8 +28,8 @@ constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kBell = 0x07;
 }  // namespace key
 
-// What the program needs of a console: Shift-JIS text with the PC-98 escape
-// sequences out, one key in without echo, and the function-key table.
+// Shift-JIS text with the PC-98 escape sequences out, one key in without
+// echo, and the function-key table.
 class Console {
  public:
   virtual ~Console() = default;
@@ -49,19 +46,5 @@ class Console {
 FunctionKeyTable DefaultFunctionKeys();
 
 void SetStringField(uint8_t* field, int width, const char* text);
-void ReadFunctionKeys(Run& run, FunctionKeyTable& table);
-void WriteFunctionKeys(Run& run, const FunctionKeyTable& table);
-void BuildDriveList(Run& run);
-int ChooseDrive(Run& run, uint8_t letter);
-int AskYesNo(Run& run);
-
-// Output and input over the console.
-void Print(Run& run, std::string_view sjis);
-void PrintF(Run& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void MoveTo(Run& run, int row, int column);
-void Bell(Run& run, int times = 1);
-uint8_t ReadKey(Run& run);
-// Bytes that come from a disk, made safe to print: control characters become "?".
-std::string DataText(std::string_view bytes);
 
 }  // namespace rovak

@@ -1,11 +1,11 @@
-#include "host/encoding.h"
+#include "base/charset.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <stdexcept>
 
-#include "convert/codes.h"
+#include "base/sjis.h"
 
 namespace rovak {
 
@@ -33,11 +33,6 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string&
   return ok;
 }
 
-size_t CharBytes(std::string_view s, size_t i) {
-  auto b = static_cast<uint8_t>(s[i]);
-  if (IsSjisLead(b) && i + 1 < s.size()) return 2;
-  return 1;
-}
 }  // namespace
 
 std::string Sjis(std::string_view utf8) {
@@ -53,7 +48,7 @@ std::string SjisToUtf8(std::string_view sjis) {
   // Character by character, so that each byte without a character shows as "?".
   out.clear();
   for (size_t i = 0; i < sjis.size();) {
-    size_t n = CharBytes(sjis, i);
+    size_t n = SjisCharLength(sjis, i);
     std::string one;
     if (Convert("UTF-8", "CP932", sjis.substr(i, n), one))
       out += one;

@@ -3,7 +3,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
+#include "base/sjis.h"
 #include "floppy/drive_state.h"
 
 namespace rovak {
@@ -16,7 +18,6 @@ constexpr uint16_t HalfBlankCode = 0x2B21;
 constexpr uint16_t LineEndCode = 0x283E;
 constexpr uint16_t LineStartCode = 0x2874;
 constexpr uint16_t IdeographicSpaceCode = 0x2121;
-constexpr uint8_t kSjisWideBlank[2] = {0x81, 0x40};  // the ideographic space in Shift-JIS
 // The geta mark: stands for a double-byte character that has no document code
 // (a user-defined character, an invalid trail byte, a lead byte cut off by the end of the text).
 constexpr uint16_t SubstituteCode = 0x222E;
@@ -27,12 +28,6 @@ constexpr uint8_t EndOfTextMark = 0xFF;
 uint8_t RowToLead(uint8_t row);
 uint8_t LeadToRow(uint8_t lead);
 
-// Shift-JIS double-byte arithmetic of JIS X 0208; the one place it is done.
-bool IsSjisLead(uint8_t b);                  // 0x81-0x9F, 0xE0-0xFC
-bool IsSjisTrail(uint8_t b);                 // 0x40-0x7E, 0x80-0xFC
-bool IsUserDefinedLead(uint8_t b);           // 0xF0-0xFC: no JIS X 0208 row
-uint16_t SjisToJis(uint8_t lead, uint8_t trail);  // a first byte of 0x80 or below comes back unchanged
-uint16_t JisToSjis(uint16_t jis);
 // The document's JIS code of a Shift-JIS pair: its JIS X 0208 code, or
 // SubstituteCode when the pair is not a double-byte character with such a code.
 uint16_t SjisPairCode(uint8_t lead, uint8_t trail);
@@ -43,5 +38,11 @@ void SjisToDocCode(uint8_t* text, int length);
 int ViewToDisk(DriveState& drive, int offset, int count);
 int DiskToView(DriveState& drive, int offset, int count);
 void DocCodeToSjis(const DriveState& drive, int offset, uint8_t* destination);
+// The Shift-JIS form of a document-text field of `length` bytes, converted on
+// its own so that no byte before it can shift its pairs; where the field holds
+// no document character it reads as full-width blanks.
+std::string DocumentText(const uint8_t* field, int length);
+// The value of a field of full-width Shift-JIS digits, `length` bytes (even).
+int16_t ParseWideDigits(const uint8_t* text, int length);
 
 }  // namespace rovak

@@ -6,34 +6,17 @@
 #include <optional>
 #include <string>
 
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/format_settings.h"
 #include "convert/conversion_state.h"
-#include "docdisk/records.h"
-#include "driver/console.h"
-#include "floppy/drive_state.h"
+#include "convert/text_loader.h"
+#include "docdisk/disk_session.h"
 #include "floppy/sector_device.h"
-#include "host/clock.h"
 
 namespace rovak {
 
-constexpr size_t kTextBufferSize = 0xB000;  // 45056
 constexpr int kDriveUnits = 4;
-
-enum class Paper : int16_t { A4 = 1, B4 = 2, B5 = 3 };
-
-struct FormatSettings {
-  int16_t paperSize = 0;         // 1 A4, 2 B4, 3 B5
-  int16_t paperOrientation = 0;  // 1 portrait, 2 landscape
-  int16_t writingDirection = 0;  // 1 horizontal, 2 vertical
-  int16_t topMargin = 0;
-  int16_t leftMargin = 0;
-  int16_t charsPerLine = 0;
-  int16_t linesPerPage = 0;
-  char title[41] = {};  // 40 bytes of Shift-JIS double-byte text and a NUL
-};
-
-// The seven fields in the order of the "/X" options P, D, T, U, L, J, G.
-constexpr int kFormatFields = 7;
-int16_t& FormatField(FormatSettings& f, int i);
 
 // Values the command line gave; they win over the starting values of the selection step.
 struct FormatOptions {
@@ -53,6 +36,7 @@ struct ChosenDocument {
   char paperText[7] = {};
   char kindText[5] = {};
   DocumentKind kind = DocumentKind::Standard;
+  int row = 0;  // its row of DocumentList
 };
 
 struct Run {
@@ -72,7 +56,6 @@ struct Run {
   std::string inputFileNameSjis = "lwtmp.txt";  // its Shift-JIS form, shown and used for a title
   int16_t targetIndexNumber = 0;
   int16_t newDocument = 1;
-  uint16_t ownedCylinderCount = 0;
   FunctionKeyTable savedFunctionKeys{};
   FunctionKeyTable programFunctionKeys{};
   bool functionKeysChanged = false;
@@ -82,16 +65,8 @@ struct Run {
   // Console.
   char driveLetters[17] = {};
 
-  // Sector access.
-  DriveState drive;
-
-  // Disk tables.
-  Record volumeRecord{};
-  CylinderMap cylinderMap;
-  CylinderList cylinderList;
-  DocumentList documentList;
-  Record indexSectorImage{};
-  std::array<uint8_t, kDirectoryUnitSize> directoryUnit{};
+  // The disk in the chosen drive: DriveState, the device and the disk's tables.
+  DiskSession disk;
 
   // Conversion and screens.
   ConversionState conversion;

@@ -1,4 +1,7 @@
-#include "convert/codes.h"
+#include "docdisk/codes.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace rovak {
 
@@ -59,39 +62,6 @@ uint8_t LeadToRow(uint8_t lead) {
   return static_cast<uint8_t>(lead - 0x81);
 }
 
-bool IsSjisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-bool IsSjisTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
-bool IsUserDefinedLead(uint8_t b) { return b >= 0xF0 && b <= 0xFC; }
-
-// Two Shift-JIS lead bytes cover a pair of JIS rows: trail bytes 0x40-0x9E the
-// odd row, 0x9F-0xFC the even one.
-uint16_t SjisToJis(uint8_t lead, uint8_t trail) {
-  if (lead <= 0x80) return static_cast<uint16_t>(lead << 8 | trail);
-  int s1 = lead >= 0xE0 ? lead - 0x40 : lead;
-  int row = (s1 - 0x81) * 2 + 0x21;
-  int cell;
-  if (trail >= 0x9F) {
-    ++row;
-    cell = trail - 0x7E;
-  } else {
-    cell = trail - (trail >= 0x80 ? 0x20 : 0x1F);
-  }
-  return static_cast<uint16_t>((row & 0xFF) << 8 | (cell & 0xFF));
-}
-
-uint16_t JisToSjis(uint16_t jis) {
-  int row = jis >> 8, cell = jis & 0xFF;
-  int lead = ((row + 1) >> 1) + (row <= 0x5E ? 0x70 : 0xB0);
-  int trail;
-  if (row & 1)
-    trail = cell + (cell >= 0x60 ? 0x20 : 0x1F);
-  else
-    trail = cell + 0x7E;
-  return static_cast<uint16_t>((lead & 0xFF) << 8 | (trail & 0xFF));
-}
-
 uint16_t SjisPairCode(uint8_t lead, uint8_t trail) {
   if (!IsSjisLead(lead) || IsUserDefinedLead(lead) || !IsSjisTrail(trail)) return SubstituteCode;
   return SjisToJis(lead, trail);
@@ -135,6 +105,31 @@ void DocCodeToSjis(const DriveState& drive, int offset, uint8_t* destination) {
       ++i;
     }
   }
+}
+
+std::string DocumentText(const uint8_t* field, int length) {
+  std::string out(static_cast<size_t>(length), '\0');
+  for (int i = 0; i < length; ++i) out[i] = static_cast<char>(kSjisWideBlank[i % 2]);
+  int i = 0;
+  while (i < length) {
+    uint8_t b = field[i];
+    if (IsDocLead(b) && i + 1 < length && field[i + 1] >= kFirstCell && field[i + 1] <= kLastCell) {
+      uint16_t sjis = JisToSjis(static_cast<uint16_t>(LeadToRow(b) << 8 | field[i + 1]));
+      out[i] = static_cast<char>(sjis >> 8);
+      out[i + 1] = static_cast<char>(sjis);
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+int16_t ParseWideDigits(const uint8_t* text, int length) {
+  std::string digits;
+  for (int i = 0; i + 1 < length; i += 2) digits += static_cast<char>(SjisToJis(text[i], text[i + 1]) & 0xFF);
+  // The standard string-to-integer reading, held to the 16-bit range.
+  return static_cast<int16_t>(std::clamp(std::strtol(digits.c_str(), nullptr, 10), -32768L, 32767L));
 }
 
 }  // namespace rovak

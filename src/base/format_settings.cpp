@@ -1,0 +1,11 @@
+#include "base/format_settings.h"
+
+namespace rovak {
+
+int16_t& FormatField(FormatSettings& f, int i) {
+  int16_t* fields[kFormatFields] = {&f.paperSize,  &f.paperOrientation, &f.writingDirection, &f.topMargin,
+                                    &f.leftMargin, &f.charsPerLine,     &f.linesPerPage};
+  return *fields[i];
+}
+
+}  // namespace rovak
