@@ -21,6 +21,12 @@ void ReadRecord(Floppy& floppy, int cylinder, lw::SectorPlace at, uint8_t* recor
   d.view = d.workBlock.data();
 }
 
+void ReadUnit(Floppy& floppy, int cylinder, int u, int sectors, uint8_t* view) {
+  const int first = lw::UnitFirstLinearSector(u);
+  for (int i = 0; i < sectors; ++i)  // position 7 goes on from head 0 to head 1
+    ReadRecord(floppy, cylinder, lw::LinearSector(first + i), view + i * kRecordSize);
+}
+
 void WriteRecord(Floppy& floppy, int cylinder, lw::SectorPlace at, uint8_t* record, int bytes) {
   DriveState& d = floppy.drive;
   d.view = record;

@@ -11,4 +11,7 @@ void ReadRecord(Floppy& floppy, int cylinder, lw::SectorPlace at, uint8_t* recor
 // Encodes `bytes` (a multiple of 256) of `record` and writes them to the
 // consecutive sectors of one track that start at `at`.
 void WriteRecord(Floppy& floppy, int cylinder, lw::SectorPlace at, uint8_t* record, int bytes);
+// Reads the first `sectors` sectors (1 to 4) of unit `u` of a document, which
+// lies in `cylinder`, and decodes them into `view` (256 bytes a sector).
+void ReadUnit(Floppy& floppy, int cylinder, int u, int sectors, uint8_t* view);
 }  // namespace rovak

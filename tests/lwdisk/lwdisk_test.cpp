@@ -10,7 +10,6 @@
 #include "driver/program.h"
 #include "base/charset.h"
 #include "host/image/image_file.h"
-#include "lwdisk/lanword_disk.h"
 #include "support/lanword_fixture.h"
 #include "support/temp_dir.h"
 

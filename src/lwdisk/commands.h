@@ -1,0 +1,10 @@
+// The lwdisk commands, one file each.
+#pragma once
+#include "lwdisk/common.h"
+
+namespace rovak::lwdisk {
+int Format(const Options& o, Output& out);
+int List(const Options& o, Output& out);
+int Check(const Options& o, Output& out);
+int Convert(const Options& o, Output& out);
+}  // namespace rovak::lwdisk

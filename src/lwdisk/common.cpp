@@ -1,0 +1,151 @@
+#include "lwdisk/common.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/charset.h"
+#include "base/sjis.h"
+#include "docdisk/cylinders.h"
+#include "docdisk/layout.h"
+#include "docdisk/volume_index.h"
+
+namespace rovak::lwdisk {
+
+namespace {
+// An image that a run may hold is locked before it is replaced.
+class ExistingLock {
+ public:
+  explicit ExistingLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd_);
+      throw Failure{path + ": the image is in use by another run"};
+    }
+  }
+  ~ExistingLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+};
+}  // namespace
+
+Options Parse(const std::vector<std::string>& args) {
+  Options o;
+  bool optionsEnd = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* option) {
+      if (i + 1 >= args.size()) throw UsageError{std::string(option) + " needs a value"};
+      return args[++i];
+    };
+    if (!optionsEnd && a == "--") {
+      optionsEnd = true;
+    } else if (!optionsEnd && (a == "--type" || a == "--name")) {
+      (a == "--type" ? o.type : o.name) = value(a.c_str());
+    } else if (!optionsEnd && a == "--force") {
+      o.force = true;
+    } else if (!optionsEnd && a == "--json") {
+      o.json = true;
+    } else if (!optionsEnd && a.size() > 1 && a[0] == '-') {
+      throw UsageError{"unknown option " + a};
+    } else if (o.command.empty()) {
+      o.command = a;
+    } else {
+      o.files.push_back(a);
+    }
+  }
+  return o;
+}
+
+const ImageCodec& TargetCodec(const Options& o, const std::string& path, bool required) {
+  if (o.type) {
+    if (const ImageCodec* c = CodecByName(*o.type)) return *c;
+    throw UsageError{"unknown type " + *o.type + " (d88, imd or raw)"};
+  }
+  for (const auto& c : ImageCodecs()) {
+    std::string ext = c.extension;
+    if (path.size() >= ext.size() &&
+        std::equal(ext.begin(), ext.end(), path.end() - ext.size(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return c;
+  }
+  if (required) throw UsageError{"say the type of " + path + " with --type d88, imd or raw"};
+  return *CodecByName("d88");
+}
+
+void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
+  struct stat st {};
+  if (!force && ::stat(path.c_str(), &st) == 0) throw Failure{path + ": the file exists (--force replaces it)"};
+  ExistingLock lock(path);
+  ReplaceFile(path, bytes, !force);
+}
+
+std::unique_ptr<ImageFile> OpenImage(const std::string& path) {
+  auto file = ImageFile::Open(path);
+  if (!file->image()) throw Failure{path + ": no such file"};
+  return file;
+}
+
+std::string Hex(unsigned v, int digits) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%0*X", digits, v);
+  return s;
+}
+
+std::string DiskErrorText(const DiskError& e) {
+  return "cylinder " + std::to_string(e.at.cylinder) + " head " + std::to_string(e.at.head) + " sector " +
+         std::to_string(e.at.sector) + " gives status " + Hex(e.at.status >> 8, 2);
+}
+
+Listing ReadListing(DiskSession& disk) {
+  Listing l;
+  l.volume = ReadVolumeInfo(disk);
+  LoadCylinderMap(disk, 0);
+  l.map = disk.cylinderMap;
+  for (int p = 1; p <= lw::kIndexSlots; ++p) {
+    DocumentRow row = ReadIndexRecord(disk, p);
+    if (row.entry.indexNumber == 0) continue;
+    if (row.kind != DocumentKind::Standard) {
+      try {
+        ReadFreeFormatTitle(disk, row);
+      } catch (const DiskError&) {
+        // The record's own title stands; the check reports the unit.
+      }
+    }
+    l.documents.push_back(std::move(row));
+  }
+  return l;
+}
+
+std::string Shown(const std::string& sjis, bool utf8) {
+  std::string s = SafeText(sjis);
+  return utf8 ? SjisToUtf8(s) : s;
+}
+
+std::string Trimmed(std::string s) {
+  for (;;) {
+    if (!s.empty() && (s.back() == ' ' || s.back() == '\0')) {
+      s.pop_back();
+    } else if (s.size() >= 2 && static_cast<uint8_t>(s[s.size() - 2]) == kSjisWideBlank[0] &&
+               static_cast<uint8_t>(s.back()) == kSjisWideBlank[1]) {
+      s.resize(s.size() - 2);
+    } else {
+      return s;
+    }
+  }
+}
+
+std::string Padded(std::string s, size_t width, bool right) {
+  if (s.size() < width) s.insert(right ? 0 : s.size(), width - s.size(), ' ');
+  return s;
+}
+
+}  // namespace rovak::lwdisk

@@ -1,0 +1,70 @@
+// What every lwdisk command shares: its command line, its failures, the image
+// files it opens and writes, the disk read through the disk library, and text
+// made safe for the terminal.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "docdisk/disk_session.h"
+#include "floppy/sector_io.h"
+#include "host/image/codecs.h"
+#include "host/image/image_file.h"
+
+namespace rovak::lwdisk {
+
+struct UsageError {
+  std::string what;
+};
+
+struct Failure {
+  std::string what;
+};
+
+struct Options {
+  std::string command;
+  std::vector<std::string> files;
+  std::optional<std::string> type, name;
+  bool force = false, json = false;
+};
+
+// Where a command's text goes; `utf8` says whether the terminal takes UTF-8
+// (else Shift-JIS passes as it is).
+struct Output {
+  std::string& out;
+  std::string& err;
+  bool utf8;
+};
+
+Options Parse(const std::vector<std::string>& args);
+
+// The codec --type names, else the one of the file's extension; d88 when
+// neither says and a type is not `required`.
+const ImageCodec& TargetCodec(const Options& o, const std::string& path, bool required);
+// Writes a whole image file; an existing file only with `force`, and only
+// once no run holds it.
+void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, bool force);
+std::unique_ptr<ImageFile> OpenImage(const std::string& path);
+
+// "cylinder 1 head 0 sector 5 gives status 0xC0"
+std::string DiskErrorText(const DiskError& e);
+
+// A LANWORD disk's tables as the commands see them.
+struct Listing {
+  VolumeInfo volume;
+  CylinderMap map;
+  std::vector<DocumentRow> documents;  // every used slot, in slot order
+};
+// The volume record, the map and every index slot; a free document's title
+// from its title unit where that reads. Throws DiskError.
+Listing ReadListing(DiskSession& disk);
+
+// Disk bytes for the terminal: safe, and UTF-8 when it takes UTF-8.
+std::string Shown(const std::string& sjis, bool utf8);
+// Trailing blanks (full-width, single-byte, NUL) of a fixed-width field cut off.
+std::string Trimmed(std::string s);
+std::string Padded(std::string s, size_t width, bool right = false);
+std::string Hex(unsigned v, int digits);
+
+}  // namespace rovak::lwdisk

@@ -1,0 +1,68 @@
+// lwdisk convert: an image in another format, every sector's data the same.
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "lwdisk/commands.h"
+
+namespace rovak::lwdisk {
+
+namespace {
+// What a read of the sector answers, for comparing formats that record marks differently.
+uint8_t ReadStatus(const ImageSector& s) {
+  return s.status != status::kOk ? s.status : s.deleted ? status::kOkDeletedMark : status::kOk;
+}
+
+std::string StatusText(uint8_t status) {
+  char s[8];
+  std::snprintf(s, sizeof s, "0x%02X", status);
+  return s;
+}
+
+std::string SectorName(const ImageTrack& t, const ImageSector& s) {
+  return "track " + std::to_string(t.cylinder) + "." + std::to_string(t.head) + " sector " + std::to_string(s.r);
+}
+
+}  // namespace
+
+int Convert(const Options& o, Output& output) {
+  const std::string &in = o.files[0], &to = o.files[1];
+  const ImageCodec& codec = TargetCodec(o, to, true);
+  struct stat a {}, b {};
+  if (::stat(in.c_str(), &a) == 0 && ::stat(to.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+    throw Failure{to + ": the same file as " + in};
+  auto file = OpenImage(in);
+  DiskImage image = file->image()->image();
+  image.original.clear();  // a fresh file in the new format
+  std::vector<uint8_t> bytes;
+  DiskImage back;
+  try {
+    bytes = codec.encode(image);
+    back = codec.decode(bytes);
+  } catch (const ImageError& e) {
+    throw Failure{to + ": " + codec.name + " cannot hold this image: " + e.what()};
+  }
+  // Every sector of IN must read the same from OUT.
+  for (const auto& t : image.tracks) {
+    const ImageTrack* u = FindTrack(back, t.cylinder, t.head);
+    std::vector<bool> taken(u ? u->sectors.size() : 0);
+    for (const auto& s : t.sectors) {
+      bool kept = false;
+      for (size_t i = 0; u && i < u->sectors.size() && !kept; ++i) {
+        const ImageSector& x = u->sectors[i];
+        if (taken[i] || x.c != s.c || x.h != s.h || x.r != s.r || x.n != s.n || x.density != s.density) continue;
+        taken[i] = true;
+        if (x.data != s.data || ReadStatus(x) != ReadStatus(s))
+          throw Failure{to + ": " + codec.name + " cannot hold " + SectorName(t, s) + " as it is (status " +
+                        StatusText(ReadStatus(s)) + ", " + std::to_string(s.data.size()) + " bytes)"};
+        kept = true;
+      }
+      if (!kept) throw Failure{to + ": " + codec.name + " has no place for " + SectorName(t, s)};
+    }
+  }
+  WriteImageFile(to, bytes, o.force);
+  output.out += to + ": " + in + " as " + codec.name + "\n";
+  return 0;
+}
+
+}  // namespace rovak::lwdisk

@@ -1,0 +1,115 @@
+// lwdisk ls: the volume and its documents, as a table or as JSON.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "base/charset.h"
+#include "base/sjis.h"
+#include "docdisk/layout.h"
+#include "lwdisk/commands.h"
+
+namespace rovak::lwdisk {
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+std::string Cylinders(const DocumentRow& d, const char* separator) {
+  std::string s;
+  const auto& list = d.entry.cylinders;
+  for (size_t i = 0; i < list.size(); ++i) s += (i ? separator : "") + std::to_string(list[i]);
+  return s;
+}
+
+const char* KindName(DocumentKind k) {
+  return k == DocumentKind::Free ? "free" : k == DocumentKind::Free7 ? "free-7" : "standard";
+}
+
+// A value on one line with a blank after each colon and comma.
+std::string OneLine(const Json& j) {
+  if (j.is_object()) {
+    std::string s = "{";
+    for (auto it = j.begin(); it != j.end(); ++it)
+      s += (it == j.begin() ? "" : ", ") + Json(it.key()).dump() + ": " + OneLine(it.value());
+    return s + "}";
+  }
+  if (j.is_array()) {
+    std::string s = "[";
+    for (size_t i = 0; i < j.size(); ++i) s += (i ? ", " : "") + OneLine(j[i]);
+    return s + "]";
+  }
+  return j.dump();
+}
+
+// The volume's values on the first line, then each document on a line of its own.
+std::string Layout(const Json& listing) {
+  std::string s = "{";
+  for (auto it = listing.begin(); it != listing.end(); ++it) {
+    s += (it == listing.begin() ? "" : ", ") + Json(it.key()).dump() + ": ";
+    if (it.key() != "documents") {
+      s += OneLine(it.value());
+      continue;
+    }
+    s += "[";
+    for (size_t i = 0; i < it.value().size(); ++i) s += std::string(i ? "," : "") + "\n  " + OneLine(it.value()[i]);
+    s += it.value().empty() ? "]" : "\n]";
+  }
+  return s + "}\n";
+}
+
+void ListJson(const Listing& v, Output& o) {
+  // JSON is UTF-8 whatever the terminal takes.
+  Json listing = {{"volume", Shown(v.volume.name, true)}, {"documentCount", v.volume.documentCount}};
+  Json documents = Json::array();
+  for (const DocumentRow& d : v.documents) {
+    Json pages = d.entry.pages < 0 ? Json(nullptr) : Json(d.entry.pages);
+    documents.push_back({{"index", d.entry.indexNumber},
+                         {"slot", d.indexNumber},
+                         {"id", Shown(d.entry.documentId, true)},
+                         {"title", Shown(Trimmed(d.title), true)},
+                         {"paper", Shown(d.entry.paperText, true)},
+                         {"kind", KindName(d.kind)},
+                         {"kindText", Shown(Sjis(lw::Kind(d.kind).text), true)},
+                         {"pages", pages},
+                         {"date", Shown(d.entry.date, true)},
+                         {"cylinders", d.entry.cylinders}});
+  }
+  listing["documents"] = documents;
+  o.out += Layout(listing);
+}
+}  // namespace
+
+int List(const Options& opt, Output& o) {
+  auto file = OpenImage(opt.files[0]);
+  DiskSession disk;
+  disk.device = &file->device();
+  Listing v;
+  try {
+    v = ReadListing(disk);
+  } catch (const DiskError& e) {
+    throw Failure{opt.files[0] + ": " + DiskErrorText(e)};
+  }
+  if (opt.json) {
+    ListJson(v, o);
+    return 0;
+  }
+  const bool utf8 = o.utf8;
+  o.out += "Volume     " + Shown(v.volume.name, utf8) + "\n";
+  o.out += "Documents  " + std::to_string(v.volume.documentCount) + "\n";
+  if (v.documents.empty()) return 0;
+  size_t cylinderWidth = 9;
+  for (const auto& d : v.documents) cylinderWidth = std::max(cylinderWidth, Cylinders(d, ",").size());
+  o.out += "\n No  Id          Paper   Kind  Pages  Date    " + Padded("Cylinders", cylinderWidth) + "  Title\n";
+  for (const auto& d : v.documents) {
+    // Widths count Shift-JIS bytes, the columns a terminal gives them.
+    std::string paper = SafeText(d.entry.paperText);
+    o.out += Padded(std::to_string(d.entry.indexNumber), 3, true) + "  " + Shown(d.entry.documentId, utf8) + "  " +
+             (utf8 ? SjisToUtf8(paper) : paper) + std::string(paper.size() < 6 ? 6 - paper.size() : 0, ' ') +
+             "  " + Shown(Sjis(lw::Kind(d.kind).text), utf8) + "  " +
+             Padded(d.entry.pages < 0 ? "?" : std::to_string(d.entry.pages), 5, true) + "  " +
+             Shown(d.entry.date, utf8) + "  " + Padded(Cylinders(d, ","), cylinderWidth) + "  " +
+             Shown(Trimmed(d.title), utf8) + "\n";
+  }
+  return 0;
+}
+
+}  // namespace rovak::lwdisk
