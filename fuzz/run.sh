@@ -13,12 +13,12 @@ cxx=${ROVAK_FUZZ_CXX:-clang++}  # libFuzzer comes with clang
 # The library too is instrumented for coverage, so that the fuzzer sees into the codecs.
 CXX=$cxx cmake -S "$root" -B "$build" -DROVAK_FUZZ=ON -DROVAK_TESTS=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$build" -j "$jobs" --target rovak_core fuzz_d88 fuzz_imd fuzz_raw
+cmake --build "$build" -j "$jobs" --target rovak_image fuzz_d88 fuzz_imd fuzz_raw
 
 # The seeds: small images of each format, made by the generator.
 flags="-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined"
 "$cxx" $flags -I"$root/src" -I"$root/tests" "$here/seeds/make_seeds.cpp" \
-  "$root/tests/host/image/image_builder.cpp" "$build/librovak_core.a" -o "$build/make_seeds"
+  "$root/tests/host/image/image_builder.cpp" "$build/librovak_image.a" "$build/librovak_floppy.a" "$build/librovak_base.a" -o "$build/make_seeds"
 rm -rf "$build/seeds"
 "$build/make_seeds" "$build/seeds"
 

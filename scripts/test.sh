@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds, and runs every test: the plain build,
-# the build under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
-# targets for a bounded time, and a short run of the benchmarks.
+# Installs what the tests need, checks that no include runs upward, builds,
+# and runs every test: the plain build, the build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, and a short
+# run of the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 need_packages cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev libvterm-dev \
-  libdsk-utils clang libclang-rt-dev locales
+  libdsk-utils clang libclang-rt-dev locales nlohmann-json3-dev
 jobs=$(nproc)
+
+scripts/include_rule.sh
 
 cmake -S . -B build -DROVAK_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"

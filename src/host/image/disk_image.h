@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "docdisk/layout.h"
 #include "floppy/sector_device.h"
 
 namespace rovak {
@@ -40,9 +39,9 @@ struct ImageError : std::runtime_error {
 
 // The geometry of a LANWORD floppy: 77 cylinders, 2 heads, 26 sectors, FM
 // 128-byte sectors on cylinder 0 head 0 and MFM 256-byte sectors elsewhere.
-constexpr int kCylinders = lw::kLastCylinder + 1;
-using lw::kHeads;
-using lw::kSectorsPerTrack;
+constexpr int kCylinders = 77;
+constexpr int kHeads = 2;
+constexpr int kSectorsPerTrack = 26;
 constexpr size_t kRawImageSize = 26 * 128 + (kCylinders * kHeads - 1) * 26 * 256;  // 1,021,696
 Density TrackDensity(int cylinder, int head);
 

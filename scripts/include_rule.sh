@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Fails when a file under src/ includes from a layer above its own. The layers,
+# lowest first: base, floppy, docdisk, convert, screens, driver, host; the image
+# files (host/image) stand on floppy alone; lwdisk stands on driver and image.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# What each folder may include, besides the standard and system headers.
+allowed() {
+  case "$1" in
+    base) echo "base" ;;
+    floppy) echo "base floppy" ;;
+    host/image) echo "base floppy host/image" ;;
+    docdisk) echo "base floppy docdisk" ;;
+    convert) echo "base floppy docdisk convert" ;;
+    screens) echo "base floppy docdisk convert screens" ;;
+    driver) echo "base floppy docdisk convert screens driver" ;;
+    host) echo "base floppy docdisk convert screens driver host/image host" ;;
+    lwdisk) echo "base floppy docdisk convert screens driver host/image lwdisk" ;;
+    *) echo "" ;;
+  esac
+}
+
+# The layer of a path below src/ (a file, or an included name).
+layer() {
+  case "$1" in
+    host/image/*) echo "host/image" ;;
+    */*) echo "${1%%/*}" ;;
+    *) echo "?" ;;
+  esac
+}
+
+status=0
+while IFS= read -r file; do
+  own=$(layer "${file#src/}")
+  ok=" $(allowed "$own") "
+  if [ "$ok" = "  " ]; then
+    echo "$file: in no layer ($own)"
+    status=1
+    continue
+  fi
+  while IFS= read -r line; do
+    name=${line#*\"}
+    name=${name%%\"*}
+    target=$(layer "$name")
+    case "$ok" in
+      *" $target "*) ;;
+      *) echo "$file includes \"$name\", from $target above $own"; status=1 ;;
+    esac
+  done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+done < <(find src -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+exit $status
