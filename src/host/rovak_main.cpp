@@ -1,5 +1,6 @@
 #include "host/rovak_main.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -21,6 +22,11 @@ void Say(int fd, const std::string& text) {
     done += static_cast<size_t>(n);
   }
 }
+// Whether two paths name one file, links followed.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x {}, y {};
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
 }  // namespace
 
 int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int errFd) {
@@ -36,6 +42,15 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
     if (::write(outFd, text.data(), text.size()) < 0) return kExitFailed;
     return 0;
   }
+
+  // One image in two drives would be two runs' worth of writes on one file.
+  for (int u = 0; u < kDriveUnits; ++u)
+    for (int v = u + 1; v < kDriveUnits; ++v)
+      if (!cl.drive[u].empty() && !cl.drive[v].empty() && SameFile(cl.drive[u], cl.drive[v])) {
+        Say(errFd, "rovak: " + cl.drive[v] + ": the image is given twice (drives " + static_cast<char>('B' + u) +
+                       " and " + static_cast<char>('B' + v) + ")");
+        return kExitFailed;
+      }
 
   // Every image is opened, locked and checked before anything is drawn.
   std::array<std::unique_ptr<ImageFile>, kDriveUnits> images;
