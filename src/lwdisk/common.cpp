@@ -1,7 +1,5 @@
 #include "lwdisk/common.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +18,7 @@ namespace {
 // An image that a run may hold is locked before it is replaced.
 class ExistingLock {
  public:
-  explicit ExistingLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd_);
-      throw Failure{path + ": the image is in use by another run"};
-    }
-  }
+  ExistingLock(const std::string& file, const std::string& shown) : fd_(OpenLocked(file, shown).fd) {}
   ~ExistingLock() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -81,11 +73,13 @@ const ImageCodec& TargetCodec(const Options& o, const std::string& path, bool re
   return *CodecByName("d88");
 }
 
+// A link is followed, as the program does: the file it names is replaced and the link stays.
 void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
   struct stat st {};
   if (!force && ::stat(path.c_str(), &st) == 0) throw Failure{path + ": the file exists (--force replaces it)"};
-  ExistingLock lock(path);
-  ReplaceFile(path, bytes, !force);
+  std::string target = FollowLinks(path);
+  ExistingLock lock(target, path);
+  ReplaceFile(target, bytes, !force);
 }
 
 std::unique_ptr<ImageFile> OpenImage(const std::string& path) {

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <random>
 
 namespace rovak {
 
@@ -24,7 +26,8 @@ void WriteAll(int fd, const std::vector<uint8_t>& bytes, const std::string& path
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(path, "cannot write: " + Errno());
+    if (n < 0) Fail(path, "cannot write: " + Errno());
+    if (n == 0) Fail(path, "cannot write: the file system took no more bytes");
     done += static_cast<size_t>(n);
   }
 }
@@ -79,33 +82,161 @@ class EndSignalsHeld {
  private:
   sigset_t before_;
 };
-}  // namespace
 
-void ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool mustBeNew) {
-  EndSignalsHeld held;
-  struct stat st {};
-  mode_t mode = 0644;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (mustBeNew) Fail(path, "the file exists");
-    mode = st.st_mode & 07777;
+// Under a file-size limit a write fails with EFBIG and is reported, instead of
+// the limit's signal ending the run without a word.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &before_);
   }
+  ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &before_, nullptr); }
+
+ private:
+  struct sigaction before_ {};
+};
+
+// The new file takes the owner, group and mode of the one it replaces, as far
+// as this user may give them: the group alone when the owner is not ours to give.
+void KeepIdentity(int fd, const struct stat* old, const std::string& path) {
+  mode_t mode = old ? old->st_mode & 07777 : 0644;
+  if (old && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+    if (errno != EPERM) Fail(path, "cannot give the new file its owner: " + Errno());
+    if (::fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0 && errno != EPERM)
+      Fail(path, "cannot give the new file its group: " + Errno());
+  }
+  if (::fchmod(fd, mode) != 0) Fail(path, "cannot give the new file its mode: " + Errno());
+}
+
+void Fill(int fd, const std::vector<uint8_t>& bytes, const struct stat* old, const std::string& path) {
+  WriteAll(fd, bytes, path);
+  KeepIdentity(fd, old, path);
+  if (::fsync(fd) != 0) Fail(path, "cannot flush: " + Errno());
+}
+
+// Closes the new file, which is then no longer ours to close again.
+void CloseNew(int& fd, const std::string& path) {
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) Fail(path, "cannot close the new file: " + Errno());
+}
+
+// Gives an unnamed file a name; false with errno set when it cannot.
+bool LinkUnnamed(int fd, const std::string& name) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;  // ENOENT: no /proc here; the descriptor itself may do
+  return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// A name beside `path` for the new file while it is renamed over it.
+std::string TempName(const std::string& path) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::string name = path + ".";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// How linking the new file in as `temp` and renaming it over the image ended:
+// 0, the errno of the link, or kRenameFailed plus the errno of the rename.
+constexpr int kRenameFailed = 128;
+int LinkAndRename(int fd, const std::string& temp, const std::string& path) {
+  if (!LinkUnnamed(fd, temp)) return errno < kRenameFailed ? errno : EIO;
+  if (::rename(temp.c_str(), path.c_str()) == 0) return 0;
+  int e = errno;
+  ::unlink(temp.c_str());
+  return kRenameFailed + (e < kRenameFailed ? e : EIO);
+}
+
+// No call links an unnamed file over an existing name, so the new file has a
+// name of its own between the link and the rename. Both are done by a child
+// process: a kill of this one cannot fall between them. -1 when the child
+// ended otherwise.
+int LinkAndRenameApart(int fd, const std::string& temp, const std::string& path) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(LinkAndRename(fd, temp, path));
+  if (child < 0) return LinkAndRename(fd, temp, path);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Where the folder takes unnamed files, the new image has no name until it
+// is complete and flushed: a run killed before that leaves nothing behind.
+// Returns false, having left nothing, when unnamed files cannot be made or
+// linked in here. Closing comes after the link, when the flush has already
+// answered for every byte.
+bool ReplaceThroughUnnamed(const std::string& path, const std::vector<uint8_t>& bytes, const struct stat* old) {
+  if (testing::noUnnamedFiles) return false;
+  int fd = ::open(Directory(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  Fill(fd, bytes, old, path);
+  if (!old) {
+    // A new file is linked in under its own name, which fails if one appeared meanwhile.
+    if (LinkUnnamed(fd, path)) return true;
+    if (errno == EEXIST) Fail(path, "the file exists");
+    if (errno == ENOENT || errno == EPERM) return false;
+    Fail(path, "cannot create: " + Errno());
+  }
+  struct stat mine {}, now {};
+  if (::fstat(fd, &mine) != 0) Fail(path, "cannot replace: " + Errno());
+  for (int attempt = 0;; ++attempt) {
+    std::string temp = TempName(path);
+    int ended = LinkAndRenameApart(fd, temp, path);
+    if (ended == 0) return true;
+    if (ended == EEXIST && attempt < 100) continue;
+    // Whatever the child got to, the new file keeps no name but the image's.
+    if (::stat(path.c_str(), &now) == 0 && SameFile(now, mine)) return true;
+    if (::stat(temp.c_str(), &now) == 0 && SameFile(now, mine)) ::unlink(temp.c_str());
+    if (ended == ENOENT || ended == EPERM) return false;
+    if (ended < 0) Fail(path, "cannot replace: the rename did not finish");
+    if (ended >= kRenameFailed) Fail(path, std::string("cannot replace: ") + std::strerror(ended - kRenameFailed));
+    Fail(path, std::string("cannot create a file beside it: ") + std::strerror(ended));
+  }
+}
+
+// Elsewhere a named new file, which every way out of here removes.
+void ReplaceThroughNamed(const std::string& path, const std::vector<uint8_t>& bytes, const struct stat* old) {
   std::string temp = path + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) Fail(path, "cannot create a file beside it: " + Errno());
   try {
-    WriteAll(fd, bytes, path);
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) Fail(path, "cannot flush: " + Errno());
+    Fill(fd, bytes, old, path);
+    CloseNew(fd, path);
+    if (!old) {
+      if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) Fail(path, "the file exists");
+        if (errno != EINVAL || ::rename(temp.c_str(), path.c_str()) != 0) Fail(path, "cannot create: " + Errno());
+      }
+    } else if (::rename(temp.c_str(), path.c_str()) != 0) {
+      Fail(path, "cannot replace: " + Errno());
+    }
   } catch (...) {
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
     throw;
   }
-  ::close(fd);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    std::string e = Errno();
-    ::unlink(temp.c_str());
-    Fail(path, "cannot replace: " + e);
-  }
+}
+}  // namespace
+
+void ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool mustBeNew) {
+  EndSignalsHeld held;
+  FileSizeSignalIgnored sizeLimitReported;
+  struct stat st {};
+  bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && mustBeNew) Fail(path, "the file exists");
+  const struct stat* old = exists ? &st : nullptr;
+  if (!ReplaceThroughUnnamed(path, bytes, old)) ReplaceThroughNamed(path, bytes, old);
   int dir = ::open(Directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
@@ -113,32 +244,64 @@ void ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, boo
   }
 }
 
+std::string FollowLinks(const std::string& path) {
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  return target;
+}
+
+LockedFile OpenLocked(const std::string& file, const std::string& shown) {
+  // Each turn meets a file that another run replaced after this one opened it.
+  for (int attempt = 0;; ++attempt) {
+    LockedFile locked;
+    locked.fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (locked.fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+      locked.readOnly = true;
+      locked.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (locked.fd < 0) {
+      if (errno == ENOENT) return locked;
+      Fail(shown, "cannot open: " + Errno());
+    }
+    try {
+      struct stat st {};
+      if (::fstat(locked.fd, &st) != 0 || !S_ISREG(st.st_mode)) Fail(shown, "not a regular file");
+      if (testing::pauseBeforeLock) testing::pauseBeforeLock();
+      if (::flock(locked.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) Fail(shown, "the image is in use by another run");
+        Fail(shown, "cannot lock: " + Errno());
+      }
+      // The run that held the lock may have renamed a new file over this one.
+      struct stat now {};
+      if (::stat(file.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) return locked;
+      if (attempt == 100) Fail(shown, "the image keeps being replaced");
+    } catch (...) {
+      ::close(locked.fd);
+      throw;
+    }
+    ::close(locked.fd);
+  }
+}
+
 std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path) {
   std::unique_ptr<ImageFile> file(new ImageFile);
   file->path_ = path;
   // A link is followed, so that the image it names is the one replaced.
-  file->target_ = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    file->target_ = real;
-    std::free(real);
-  }
+  file->target_ = FollowLinks(path);
   const std::string& target = file->target_;
-  bool readOnly = false;
-  file->fd_ = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-  if (file->fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    readOnly = true;
-    file->fd_ = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  if (file->fd_ < 0) {
-    if (errno == ENOENT) return file;  // an empty drive: "not ready"
-    Fail(path, "cannot open: " + Errno());
-  }
+  LockedFile locked = OpenLocked(target, path);
+  if (locked.fd < 0) return file;  // an empty drive: "not ready"
+  file->fd_ = locked.fd;
+  bool readOnly = locked.readOnly;
+  // Refused before it is read: no image of these disks comes near this size.
   struct stat st {};
-  if (::fstat(file->fd_, &st) != 0 || !S_ISREG(st.st_mode)) Fail(path, "not a regular file");
-  if (::flock(file->fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) Fail(path, "the image is in use by another run");
-    Fail(path, "cannot lock: " + Errno());
-  }
+  if (::fstat(file->fd_, &st) != 0) Fail(path, "cannot read: " + Errno());
+  if (st.st_size > kMaxImageFileSize)
+    Fail(path, "too large for a disk image (" + std::to_string(st.st_size) + " bytes; at most " +
+                   std::to_string(kMaxImageFileSize) + ")");
   // The image is replaced by a new file beside it: a folder that takes no new
   // file makes the image as unwritable as a read-only file.
   if (::access(Directory(target).c_str(), W_OK) != 0) readOnly = true;

@@ -38,6 +38,31 @@ class ImageFile {
   EmptyDrive empty_;
 };
 
+// An image file holds one disk of some 1.1 MB, or several in a D88 file; a
+// file past 64 disks of 2 MB is none of these.
+constexpr long long kMaxImageFileSize = 64LL * 2 * 1024 * 1024;
+
+// The file a path names, links followed; the path itself when it names nothing.
+std::string FollowLinks(const std::string& path);
+
+// A regular file opened and locked for the run: read-write, or read-only where
+// this user may not write it. fd is -1 when there is no file.
+struct LockedFile {
+  int fd = -1;
+  bool readOnly = false;
+};
+// Opens and locks `file`, and then makes sure that the path still names the
+// file locked: a run that held the lock meanwhile may have replaced it.
+// Throws ImageError naming `shown` when the file is locked by another run.
+LockedFile OpenLocked(const std::string& file, const std::string& shown);
+
+namespace testing {
+// Called between opening a file and locking it; a test sets it to widen that moment.
+inline void (*pauseBeforeLock)() = nullptr;
+// Makes a replace take the way of folders without unnamed files.
+inline bool noUnnamedFiles = false;
+}  // namespace testing
+
 // Reads a whole file; throws ImageError naming it.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 // Writes a file so that it holds either its old bytes or all the new ones:
