@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the tests need, checks that no include runs upward, builds,
 # and runs every test: the plain build, the build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, and a short
-# run of the benchmarks.
+# UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, a short run
+# of the benchmarks, and the check of the manual pages and the completion
+# against the programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 need_packages cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev libvterm-dev \
-  libdsk-utils clang libclang-rt-dev locales nlohmann-json3-dev
+  libdsk-utils clang libclang-rt-dev locales nlohmann-json3-dev \
+  man-db mandoc bash-completion bsdextrautils
 jobs=$(nproc)
 
 scripts/include_rule.sh
@@ -15,6 +17,7 @@ scripts/include_rule.sh
 cmake -S . -B build -DROVAK_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+scripts/check_docs.sh build
 
 cmake -S . -B build-sanitize -DROVAK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
