@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "docdisk/records.h"
+#include "floppy/geometry.h"
 
 namespace rovak::lw {
 
 // ---- Geometry -------------------------------------------------------------
-constexpr int kLastCylinder = 76;          // cylinders 0 to 76
-constexpr int kHeads = 2;
-constexpr int kSectorsPerTrack = 26;       // numbered 1 to 26
+constexpr int kLastCylinder = kCylinders - 1;  // cylinders 0 to 76
+using rovak::kHeads;
+using rovak::kSectorsPerTrack;
 constexpr int kSectorsPerCylinder = kHeads * kSectorsPerTrack;  // linear sectors 1 to 52
 constexpr int kSystemCylinder = 1;
 constexpr int kFirstDocumentCylinder = 2;  // the system cylinder is never given to a document

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <span>
 
-namespace rovak {
+#include "floppy/geometry.h"
 
-enum class Density : uint8_t { FM, MFM };
+namespace rovak {
 
 // Disk BIOS status bytes the program and the devices speak.
 namespace status {
@@ -27,10 +27,6 @@ struct SectorAddress {
   int head = 0;
   int sector = 0;  // counted from 1
 };
-
-// N, the sector length code: 128 << N bytes.
-constexpr int SectorLengthCode(Density d) { return d == Density::FM ? 0 : 1; }
-constexpr int SectorBytes(Density d) { return 128 << SectorLengthCode(d); }
 
 class SectorDevice {
  public:

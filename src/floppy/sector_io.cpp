@@ -12,7 +12,7 @@ void Move(Floppy& floppy, uint16_t offset, Transfer transfer) {
   DriveState& d = floppy.drive;
   // Cylinder 0 head 0 is FM with 128-byte sectors; a transfer fills or sends
   // only the first half of its 256-byte slot there.
-  Density density = d.cylinder == 0 && d.head == 0 ? Density::FM : Density::MFM;
+  Density density = TrackDensity(d.cylinder, d.head);
   SectorAddress at{d.cylinder, d.head, d.sector};
   std::span<uint8_t> slot(d.sectorBuffer.data() + offset, SectorBytes(density));
   SectorDevice* device = floppy.device;

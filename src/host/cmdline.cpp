@@ -1,12 +1,14 @@
 #include "host/cmdline.h"
 
+#include "host/image/codecs.h"
+
 namespace rovak {
 
-const char kUsage[] =
-    "Usage: rovak [--drive L=IMAGE]... [FILE] [/Pn] [/Dn] [/Tn] [/Unn] [/Lnn] [/Jnn] [/Gnn]\n"
+std::string Usage() {
+  return "Usage: rovak [--drive L=IMAGE]... [FILE] [/Pn] [/Dn] [/Tn] [/Unn] [/Lnn] [/Jnn] [/Gnn]\n"
     "\n"
     "Writes the Shift-JIS text FILE (default lwtmp.txt) as a new document onto a\n"
-    "LANWORD word-processor floppy, here a disk image file (D88, IMD or raw).\n"
+    "LANWORD word-processor floppy, here a disk image file (" + FormatTitles() + ").\n"
     "The screens ask for the drive, the document to create or overwrite and the\n"
     "format; nothing is written before the last confirmation, and the image file\n"
     "is replaced only when the run ends normally.\n"
@@ -34,6 +36,7 @@ const char kUsage[] =
     "1 cancelled, failed, a disk error or a usage error (the image is unchanged).\n"
     "\n"
     "Example: rovak --drive B=work.d88 memo.txt /J40 /G30\n";
+}
 
 HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args) {
   HostCommandLine cl;

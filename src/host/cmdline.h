@@ -21,6 +21,6 @@ struct HostCommandLine {
 // Throws UsageError with one line that says what is wrong.
 HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args);
 
-extern const char kUsage[];
+std::string Usage();
 
 }  // namespace rovak

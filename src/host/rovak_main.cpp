@@ -38,7 +38,7 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
     return kExitFailed;
   }
   if (cl.help || cl.version) {
-    std::string text = cl.help ? std::string(kUsage) : std::string("rovak ") + ROVAK_VERSION + "\n";
+    std::string text = cl.help ? Usage() : std::string("rovak ") + ROVAK_VERSION + "\n";
     if (::write(outFd, text.data(), text.size()) < 0) return kExitFailed;
     return 0;
   }

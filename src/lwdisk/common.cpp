@@ -61,14 +61,7 @@ const ImageCodec& TargetCodec(const Options& o, const std::string& path, bool re
     if (const ImageCodec* c = CodecByName(*o.type)) return *c;
     throw UsageError{"unknown type " + *o.type + " (d88, imd or raw)"};
   }
-  for (const auto& c : ImageCodecs()) {
-    std::string ext = c.extension;
-    if (path.size() >= ext.size() &&
-        std::equal(ext.begin(), ext.end(), path.end() - ext.size(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        }))
-      return c;
-  }
+  if (const ImageCodec* c = CodecByExtension(path)) return *c;
   if (required) throw UsageError{"say the type of " + path + " with --type d88, imd or raw"};
   return *CodecByName("d88");
 }

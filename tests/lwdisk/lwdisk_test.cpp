@@ -53,7 +53,7 @@ int RunToEnd(test::DiskRun& run, const std::string& text) {
 const ImageCodec& Codec(const char* name) { return *CodecByName(name); }
 // A file name of the codec's own extension.
 std::string FileOf(const test::TempDir& dir, const std::string& stem, const char* codec) {
-  return dir.Path(stem + Codec(codec).extension);
+  return dir.Path(stem + Codec(codec).extensions[0]);
 }
 
 TEST(Lwdisk, FormatMakesABlankDiskOfEachTypeThatTheProgramReads) {

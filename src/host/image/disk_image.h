@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "floppy/geometry.h"
 #include "floppy/sector_device.h"
 
 namespace rovak {
@@ -37,15 +38,10 @@ struct ImageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The geometry of a LANWORD floppy: 77 cylinders, 2 heads, 26 sectors, FM
-// 128-byte sectors on cylinder 0 head 0 and MFM 256-byte sectors elsewhere.
-constexpr int kCylinders = 77;
-constexpr int kHeads = 2;
-constexpr int kSectorsPerTrack = 26;
-constexpr size_t kRawImageSize = 26 * 128 + (kCylinders * kHeads - 1) * 26 * 256;  // 1,021,696
-Density TrackDensity(int cylinder, int head);
+// Every sector of the disk's geometry, one after another: 1,021,696 bytes.
+constexpr size_t kRawImageSize = DiskBytes();
 
-// Every sector of the LANWORD geometry, filled with `fill`.
+// Every sector of the disk's geometry, filled with `fill`.
 DiskImage FormattedImage(uint8_t fill = 0xE5);
 
 ImageTrack* FindTrack(DiskImage& image, int cylinder, int head);

@@ -4,24 +4,20 @@
 
 namespace rovak {
 
-Density TrackDensity(int cylinder, int head) {
-  return cylinder == 0 && head == 0 ? Density::FM : Density::MFM;
-}
-
 DiskImage FormattedImage(uint8_t fill) {
   DiskImage image;
   for (int c = 0; c < kCylinders; ++c) {
     for (int h = 0; h < kHeads; ++h) {
       ImageTrack track{c, h, {}};
-      Density d = TrackDensity(c, h);
-      for (int r = 1; r <= kSectorsPerTrack; ++r) {
+      const TrackFormat& f = TrackFormatOf(c, h);
+      for (int r = 1; r <= f.sectors; ++r) {
         ImageSector s;
         s.c = static_cast<uint8_t>(c);
         s.h = static_cast<uint8_t>(h);
         s.r = static_cast<uint8_t>(r);
-        s.n = static_cast<uint8_t>(SectorLengthCode(d));
-        s.density = d;
-        s.data.assign(SectorBytes(d), fill);
+        s.n = static_cast<uint8_t>(f.lengthCode);
+        s.density = f.density;
+        s.data.assign(f.SectorBytes(), fill);
         track.sectors.push_back(std::move(s));
       }
       image.tracks.push_back(std::move(track));

@@ -307,7 +307,7 @@ std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path) {
   if (::access(Directory(target).c_str(), W_OK) != 0) readOnly = true;
   std::vector<uint8_t> bytes = ReadAll(file->fd_, path);
   file->codec_ = DetectCodec(bytes, path);
-  if (!file->codec_) Fail(path, "not a disk image of a known format (D88, IMD or raw)");
+  if (!file->codec_) Fail(path, "not a disk image of a known format (" + FormatTitles() + ")");
   try {
     file->image_ = std::make_unique<ImageDevice>(file->codec_->decode(bytes));
   } catch (const ImageError& e) {

@@ -29,8 +29,9 @@ std::vector<uint8_t> EncodeRaw(const DiskImage& image) {
   for (int c = 0; c < kCylinders; ++c)
     for (int h = 0; h < kHeads; ++h) {
       const ImageTrack* track = FindTrack(image, c, h);
-      size_t bytes = SectorBytes(TrackDensity(c, h));
-      for (int r = 1; r <= kSectorsPerTrack; ++r) {
+      const TrackFormat& f = TrackFormatOf(c, h);
+      const size_t bytes = f.SectorBytes();
+      for (int r = 1; r <= f.sectors; ++r) {
         const ImageSector* found = nullptr;
         if (track)
           for (const auto& s : track->sectors)

@@ -39,7 +39,7 @@ TEST(WholeRun, OnEachFormatChangesOnlyTheSectorsItWrites) {
     test::TempDir dir;
     std::string text = dir.Write("memo.txt", std::string("ab\r\ncd\r\n"));
     std::vector<uint8_t> before = codec.encode(Disk());
-    std::string path = dir.Write(std::string("disk") + codec.extension, before);
+    std::string path = dir.Write(std::string("disk") + codec.extensions[0], before);
 
     // The same run in memory says which sectors the program writes and with what.
     test::DiskRun reference(codec.decode(before), kKeys);
