@@ -4,6 +4,7 @@
 // data and every other sector as before; a fresh file of the image reads back
 // with the same sectors.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -31,7 +32,8 @@ inline bool SameSectors(const DiskImage& a, const DiskImage& b, bool marks) {
     for (size_t i = 0; i < t.sectors.size(); ++i) {
       const ImageSector& x = t.sectors[i];
       const ImageSector& y = u->sectors[i];
-      if (x.c != y.c || x.h != y.h || x.r != y.r || x.n != y.n || x.density != y.density || x.data != y.data)
+      if (x.c != y.c || x.h != y.h || x.r != y.r || x.n != y.n || x.density != y.density ||
+          !std::ranges::equal(x.data, y.data))
         return false;
       if (marks && (x.deleted != y.deleted || x.status != y.status)) return false;
     }
@@ -60,7 +62,7 @@ inline int FuzzCodec(const ImageCodec& codec, const uint8_t* data, size_t size) 
     size_t length = target->n <= 3 ? size_t{128} << target->n : target->data.size();
     std::vector<uint8_t> fresh(length);
     for (size_t i = 0; i < length; ++i) fresh[i] = static_cast<uint8_t>(i < target->data.size() ? ~target->data[i] : i);
-    target->data = fresh;
+    changed.SetData(*target, fresh);
     target->written = true;
     DiskImage again;
     try {
@@ -75,7 +77,7 @@ inline int FuzzCodec(const ImageCodec& codec, const uint8_t* data, size_t size) 
 
   // A fresh file, as a conversion makes one.
   DiskImage bare = image;
-  bare.original.clear();
+  bare.fileFormat.clear();
   std::vector<uint8_t> made;
   try {
     made = codec.encode(bare);

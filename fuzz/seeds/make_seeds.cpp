@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   Put(out + "/d88", "odd", test::BuildD88(odd, {.name = "SEED", .gap = 3}));
   Put(out + "/d88", "old-header", test::BuildD88(odd, {.oldHeader = true, .protect = 0x10}));
   Put(out + "/d88", "no-tracks", test::BuildD88({}));
-  Put(out + "/d88", "lanword-start", EncodeD88(FirstTracks(4)));
+  Put(out + "/d88", "lanword-start", FileOf(*CodecByName("d88"), FirstTracks(4)));
 
   std::vector<Bytes> records = {{0}, {2, 0x11}, {4, 0x44}, {6, 0x66}, {8, 0x88}};
   for (uint8_t type : {1, 3, 5, 7}) {
@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
       {5, 2, 1, 2, {}, {}, {}, {}},
   };
   Put(out + "/imd", "odd", test::BuildImd(tracks, "seed\r\n"));
-  Put(out + "/imd", "lanword-start", EncodeImd(FirstTracks(4)));
+  Put(out + "/imd", "lanword-start", FileOf(*CodecByName("imd"), FirstTracks(4)));
 
-  Put(out + "/raw", "lanword", EncodeRaw(test::PatternedImage()));
+  Put(out + "/raw", "lanword", FileOf(*CodecByName("raw"), test::PatternedImage()));
   return 0;
 }

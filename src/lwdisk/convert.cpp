@@ -33,11 +33,11 @@ int Convert(const Options& o, Output& output) {
     throw Failure{to + ": the same file as " + in};
   auto file = OpenImage(in);
   DiskImage image = file->image()->image();
-  image.original.clear();  // a fresh file in the new format
+  image.fileFormat.clear();  // a fresh file in the new format
   std::vector<uint8_t> bytes;
   DiskImage back;
   try {
-    bytes = codec.encode(image);
+    bytes = FileOf(codec, image);
     back = codec.decode(bytes);
   } catch (const ImageError& e) {
     throw Failure{to + ": " + codec.name + " cannot hold this image: " + e.what()};
@@ -52,7 +52,7 @@ int Convert(const Options& o, Output& output) {
         const ImageSector& x = u->sectors[i];
         if (taken[i] || x.c != s.c || x.h != s.h || x.r != s.r || x.n != s.n || x.density != s.density) continue;
         taken[i] = true;
-        if (x.data != s.data || ReadStatus(x) != ReadStatus(s))
+        if (!std::ranges::equal(x.data, s.data) || ReadStatus(x) != ReadStatus(s))
           throw Failure{to + ": " + codec.name + " cannot hold " + SectorName(t, s) + " as it is (status " +
                         StatusText(ReadStatus(s)) + ", " + std::to_string(s.data.size()) + " bytes)"};
         kept = true;

@@ -22,7 +22,7 @@ DiskImage BlankDisk(const std::string& name) {
         std::copy(view.begin(), view.end(), drive.workBlock.begin());
         drive.view = drive.workBlock.data();
         ViewToDisk(drive, 0, kRecordSize);
-        s.data.assign(drive.sectorBuffer.begin(), drive.sectorBuffer.begin() + kRecordSize);
+        image.SetData(s, std::span(drive.sectorBuffer).first(kRecordSize));
       }
   };
   for (int h = 0; h < lw::kHeads; ++h)
@@ -48,7 +48,7 @@ int Format(const Options& opt, Output& o) {
         return static_cast<uint8_t>(c) >= 0x80 && !(static_cast<uint8_t>(c) >= 0xA1 && static_cast<uint8_t>(c) <= 0xDF);
       }))
     throw UsageError{"the volume name is 1 to 4 single-byte characters"};
-  WriteImageFile(path, codec.encode(BlankDisk(name)), opt.force);
+  WriteImageFile(path, FileOf(codec, BlankDisk(name)), opt.force);
   o.out += path + ": a blank LANWORD disk (" + codec.name + ")\n";
   return 0;
 }

@@ -313,7 +313,7 @@ TEST(Writing, TheCommandLeavesTheImageFileAsItWasAfterADiskError) {
   DiskImage disk = test::LanwordImage(fixture);
   auto& sectors = FindTrack(disk, 5, 0)->sectors;
   sectors.erase(sectors.begin() + 8);
-  const std::string image = dir.Write("disk.d88", EncodeD88(disk));
+  const std::string image = dir.Write("disk.d88", FileOf(*CodecByName("d88"), disk));
   const std::vector<uint8_t> original = test::ReadFile(image);
   const std::string text = dir.Write("memo.txt", Sjis(kShortText));
   EXPECT_EQ(Rovak(dir, {"--drive", "B=" + image, text}, Overwrite(1)), kExitFailed);

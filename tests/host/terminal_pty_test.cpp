@@ -92,13 +92,15 @@ TEST(RovakCommandLine, HelpAndUsageErrors) {
   EXPECT_EQ(out, "");  // nothing drawn
 }
 
-TEST(RovakCommandLine, ABrokenImageIsRefusedBeforeAnyScreen) {
+// An image is read when its drive is first used.
+TEST(RovakCommandLine, ABrokenImageIsRefusedWhenItsDriveIsUsed) {
   test::TempDir dir;
   std::string image = dir.Write("bad.d88", std::string(100, 'x'));
-  auto [status, out] = Capture(std::string(ROVAK_BINARY) + " --drive B=" + image + " 2>&1 </dev/null");
+  std::string keys = dir.Write("keys", std::string("B"));
+  auto [status, err] = Capture(std::string(ROVAK_BINARY) + " --drive B=" + image + " 2>&1 >/dev/null <" + keys);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(out.find("\x1b"), std::string::npos);
-  EXPECT_NE(out.find(image), std::string::npos);
+  EXPECT_EQ(err.find("rovak: " + image + ": "), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST(RovakCommandLine, ScriptedKeysEndingEarlyCancel) {

@@ -284,7 +284,7 @@ TEST(Lwdisk, CheckFindsEachInconsistency) {
     SCOPED_TRACE(c.name);
     DiskImage image = test::LanwordImage(ThreeDocuments());
     c.damage(image);
-    std::string path = dir.Write("damaged.d88", EncodeD88(image));
+    std::string path = dir.Write("damaged.d88", FileOf(*CodecByName("d88"), image));
     Result r = Lwdisk({"check", path});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(path + ": " + c.fault + "\n"), std::string::npos) << r.out;
@@ -306,7 +306,7 @@ TEST(Lwdisk, CheckPassesSoundDisksAndThoseTheProgramWrote) {
     disks.push_back(run.device.image());
   }
   for (size_t i = 0; i < disks.size(); ++i) {
-    std::string path = dir.Write("sound.img", EncodeRaw(disks[i]));
+    std::string path = dir.Write("sound.img", FileOf(*CodecByName("raw"), disks[i]));
     Result r = Lwdisk({"check", path});
     EXPECT_EQ(r.status, 0) << i << "\n" << r.out;
     EXPECT_EQ(r.out, path + ": the tables agree\n");
@@ -325,7 +325,7 @@ TEST(Lwdisk, ConvertBetweenEveryPairKeepsEverySectorsData) {
       DiskImage image = source;
       if (std::string(from) == "raw" || std::string(to) == "raw") FindTrack(image, 40, 1)->sectors[3].deleted = false;
       std::string in = FileOf(dir, "in", from);
-      ReplaceFile(in, Codec(from).encode(image));
+      ReplaceFile(in, FileOf(Codec(from), image));
       std::string out = FileOf(dir, "out", to);
       std::remove(out.c_str());
       Result r = Lwdisk({"convert", in, out});
@@ -365,7 +365,7 @@ TEST(Lwdisk, ConvertRefusesWhatTheTargetCannotHoldAndWritesNothing) {
   std::string in = dir.Path("in.d88");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    ReplaceFile(in, EncodeD88(*c.image));
+    ReplaceFile(in, FileOf(*CodecByName("d88"), *c.image));
     std::string out = FileOf(dir, "out", c.to);
     Result r = Lwdisk({"convert", in, out});
     EXPECT_EQ(r.status, 1);

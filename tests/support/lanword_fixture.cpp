@@ -186,7 +186,8 @@ void PutRecord(DiskImage& image, int cylinder, int head, int sector, const Recor
 }
 
 std::vector<uint8_t> SectorView(const DiskImage& image, int cylinder, int head, int sector) {
-  std::vector<uint8_t> v = SectorOf(image, cylinder, head, sector).data;
+  std::span<const uint8_t> data = SectorOf(image, cylinder, head, sector).data;
+  std::vector<uint8_t> v(data.begin(), data.end());
   for (auto& b : v) b = EbcdicToAscii[b];
   return v;
 }
@@ -289,7 +290,7 @@ void DiskRun::SetText(const std::string& sjis) {
 }
 
 std::string WriteRawImage(const TempDir& dir, const std::string& name, const DiskImage& image) {
-  return dir.Write(name, EncodeRaw(image));
+  return dir.Write(name, FileOf(*CodecByName("raw"), image));
 }
 
 DiskImage ReadRawImage(const std::string& path) { return DecodeRaw(ReadFile(path)); }
@@ -299,7 +300,7 @@ std::set<Address> DifferingSectors(const DiskImage& before, const DiskImage& aft
   for (const auto& t : before.tracks)
     for (const auto& s : t.sectors) {
       const ImageSector& other = SectorOf(after, t.cylinder, t.head, s.r);
-      if (other.data != s.data) out.insert({t.cylinder, t.head, s.r});
+      if (!std::ranges::equal(other.data, s.data)) out.insert({t.cylinder, t.head, s.r});
     }
   return out;
 }

@@ -11,9 +11,9 @@ namespace {
 // Tried in this order when the file name suggests none: the formats with a
 // signature before raw, which is known by its size alone.
 const std::array kCodecs = {
-    ImageCodec{"d88", "D88", {".d88"}, RecogniseD88, DecodeD88, EncodeD88},
-    ImageCodec{"imd", "IMD", {".imd"}, RecogniseImd, DecodeImd, EncodeImd},
-    ImageCodec{"raw", "raw", {".img"}, RecogniseRaw, DecodeRaw, EncodeRaw},
+    ImageCodec{"d88", "D88", {".d88"}, RecogniseD88, D88Disks, DecodeD88, EncodeD88},
+    ImageCodec{"imd", "IMD", {".imd"}, RecogniseImd, ImdDisks, DecodeImd, EncodeImd},
+    ImageCodec{"raw", "raw", {".img"}, RecogniseRaw, RawDisks, DecodeRaw, EncodeRaw},
 };
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
@@ -59,6 +59,11 @@ const ImageCodec* CodecByExtension(std::string_view fileName) {
   for (const auto& c : kCodecs)
     if (HasExtension(c, fileName)) return &c;
   return nullptr;
+}
+
+std::vector<uint8_t> FileOf(const ImageCodec& codec, DiskImage image) {
+  codec.encode(image);
+  return std::move(image.file);
 }
 
 std::string FormatTitles() {

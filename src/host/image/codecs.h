@@ -19,11 +19,19 @@ struct ImageCodec {
   std::array<const char*, 2> extensions;
   // Whether the bytes claim to be of this format at all ("not mine" is false).
   bool (*recognise)(std::span<const uint8_t> bytes);
-  // Turns the bytes into tracks; throws ImageError when they are of this format but broken.
-  DiskImage (*decode)(std::span<const uint8_t> bytes);
-  // The file for an image: the original bytes with the written sectors changed,
-  // or a new file when the image has no original.
-  std::vector<uint8_t> (*encode)(const DiskImage& image);
+  // How many disks the file holds (a D88 file may hold several, one after
+  // another); throws ImageError when the file is of this format but broken.
+  int (*disks)(std::span<const uint8_t> bytes);
+  // Disk `disk` (from 1) of the file as tracks; the image keeps the file, its
+  // sectors' data views into it. Throws ImageError when the bytes are of this
+  // format but broken.
+  DiskImage (*decodeDisk)(std::vector<uint8_t> file, int disk);
+  // Brings the image's file up to date with the written sectors, changing only
+  // what was written, and returns it; lays out a new file when the image has
+  // none of this format.
+  const std::vector<uint8_t>& (*encode)(DiskImage& image);
+
+  DiskImage decode(std::vector<uint8_t> file, int disk = 1) const { return decodeDisk(std::move(file), disk); }
 };
 
 std::span<const ImageCodec> ImageCodecs();
@@ -40,15 +48,21 @@ std::string FormatExtensions();
 // suggests first; nullptr when none claims them.
 const ImageCodec* DetectCodec(std::span<const uint8_t> bytes, std::string_view fileName);
 
+// The file of an image that is not kept: a new disk, a conversion, a test.
+std::vector<uint8_t> FileOf(const ImageCodec& codec, DiskImage image);
+
 // Each codec's entry points.
 bool RecogniseRaw(std::span<const uint8_t> bytes);
-DiskImage DecodeRaw(std::span<const uint8_t> bytes);
-std::vector<uint8_t> EncodeRaw(const DiskImage& image);
+int RawDisks(std::span<const uint8_t> bytes);
+DiskImage DecodeRaw(std::vector<uint8_t> file, int disk = 1);
+const std::vector<uint8_t>& EncodeRaw(DiskImage& image);
 bool RecogniseD88(std::span<const uint8_t> bytes);
-DiskImage DecodeD88(std::span<const uint8_t> bytes);
-std::vector<uint8_t> EncodeD88(const DiskImage& image);
+int D88Disks(std::span<const uint8_t> bytes);
+DiskImage DecodeD88(std::vector<uint8_t> file, int disk = 1);
+const std::vector<uint8_t>& EncodeD88(DiskImage& image);
 bool RecogniseImd(std::span<const uint8_t> bytes);
-DiskImage DecodeImd(std::span<const uint8_t> bytes);
-std::vector<uint8_t> EncodeImd(const DiskImage& image);
+int ImdDisks(std::span<const uint8_t> bytes);
+DiskImage DecodeImd(std::vector<uint8_t> file, int disk = 1);
+const std::vector<uint8_t>& EncodeImd(DiskImage& image);
 
 }  // namespace rovak

@@ -11,6 +11,7 @@ namespace rovak {
 namespace {
 
 // The header.
+constexpr size_t kNameSize = 16;  // then a NUL
 constexpr size_t kProtectByte = 0x1A;
 constexpr size_t kMediaByte = 0x1B;
 constexpr size_t kSizeField = 0x1C;
@@ -43,11 +44,11 @@ uint32_t Le32(std::span<const uint8_t> b, size_t at) {
   return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
          static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
-void PutLe16(std::vector<uint8_t>& b, size_t at, size_t v) {
+void PutLe16(std::span<uint8_t> b, size_t at, size_t v) {
   b[at] = static_cast<uint8_t>(v);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
-void PutLe32(std::vector<uint8_t>& b, size_t at, size_t v) {
+void PutLe32(std::span<uint8_t> b, size_t at, size_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -82,19 +83,26 @@ void PutSectorHeader(std::vector<uint8_t>& out, size_t at, const ImageSector& s,
 }
 
 // A written sector's header keeps its bytes but for the marks the write laid down.
-void PutWrittenMarks(std::vector<uint8_t>& out, size_t at, const ImageSector& s) {
+void PutWrittenMarks(std::span<uint8_t> out, size_t at, const ImageSector& s) {
   out[at + kDeletedByte] = s.deleted ? kDeletedMark : 0;
   out[at + kStatusByte] = s.status;
 }
 
-// The whole file laid out afresh from the tracks. With an original, its header
-// and every sector's header are kept and the tracks keep their order in it;
-// only the offsets and the data sizes follow the data, and bytes that lay
-// between the tracks are not carried over.
-std::vector<uint8_t> Layout(const DiskImage& image) {
-  const bool keep = !image.original.empty();
+// Disk `disk`'s bytes laid out afresh from the tracks. With a D88 file, its
+// header and every sector's header are kept and the tracks keep their order
+// in it; only the offsets and the data sizes follow the data, and bytes that
+// lay between the tracks are not carried over. `places` gets where each
+// sector's data lies in the disk, in track order.
+std::vector<uint8_t> Layout(const DiskImage& image, std::vector<size_t>& places) {
+  const bool keep = image.fileFormat == "d88";
+  const std::span<const uint8_t> disk =
+      keep ? std::span<const uint8_t>(image.file).subspan(image.diskOffset, image.diskSize) : std::span<const uint8_t>();
+  std::vector<size_t> first;  // each track's first sector in track order
   std::vector<const ImageTrack*> tracks;
+  size_t count = 0;
   for (const auto& t : image.tracks) {
+    first.push_back(count);
+    count += t.sectors.size();
     if (t.sectors.empty()) continue;
     if (t.head < 0 || t.head > 1 || t.cylinder < 0 || t.cylinder * 2 + t.head >= kTableEntries)
       Broken("track " + std::to_string(t.cylinder) + "." + std::to_string(t.head) +
@@ -104,36 +112,72 @@ std::vector<uint8_t> Layout(const DiskImage& image) {
       if (s.data.size() > 0xFFFF) Broken("a sector too long for a D88 image");
     tracks.push_back(&t);
   }
+  places.assign(count, DiskImage::kNowhere);
   if (keep)
     std::stable_sort(tracks.begin(), tracks.end(), [](const ImageTrack* a, const ImageTrack* b) {
       return a->sectors.front().fileOffset < b->sectors.front().fileOffset;
     });
 
-  size_t header = keep ? HeaderSize(image.original) : kHeaderSize;
-  std::vector<uint8_t> out(header, 0);
+  size_t header = keep ? HeaderSize(disk) : kHeaderSize;
+  size_t total = header;
+  for (const ImageTrack* t : tracks)
+    for (const auto& s : t->sectors) total += kSectorHeader + s.data.size();
+  std::vector<uint8_t> out(total, 0);
   if (keep) {
-    std::copy_n(image.original.begin(), header, out.begin());
-    std::fill(out.begin() + kTrackTable, out.end(), 0);
+    std::copy_n(disk.begin(), kTrackTable, out.begin());
   } else {
+    std::copy_n(image.name.begin(), std::min(image.name.size(), kNameSize), out.begin());
     out[kProtectByte] = image.writeProtected ? kProtected : 0;
     out[kMediaByte] = kMedia2HD;
   }
+  size_t at = header;
   for (const ImageTrack* t : tracks) {
-    PutLe32(out, kTrackTable + 4 * static_cast<size_t>(t->cylinder * 2 + t->head), out.size());
+    PutLe32(out, kTrackTable + 4 * static_cast<size_t>(t->cylinder * 2 + t->head), at);
+    size_t k = first[static_cast<size_t>(t - image.tracks.data())];
     for (const auto& s : t->sectors) {
-      size_t at = out.size();
-      out.resize(at + kSectorHeader);
       if (keep) {
-        std::copy_n(image.original.begin() + (s.fileOffset - kSectorHeader), kSectorHeader, out.begin() + at);
+        std::copy_n(disk.begin() + (s.fileOffset - image.diskOffset - kSectorHeader), kSectorHeader, out.begin() + at);
         if (s.written) PutWrittenMarks(out, at, s);
-      } else
+      } else {
         PutSectorHeader(out, at, s, t->sectors.size());
+      }
       PutLe16(out, at + kDataSizeField, s.data.size());
-      out.insert(out.end(), s.data.begin(), s.data.end());
+      at += kSectorHeader;
+      std::copy(s.data.begin(), s.data.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+      places[k++] = at;
+      at += s.data.size();
     }
   }
   PutLe32(out, kSizeField, out.size());
   return out;
+}
+
+// Where each disk of the file lies: a D88 file may hold several, each with
+// its own header, one after another.
+struct DiskExtent {
+  size_t offset, size;
+};
+
+std::vector<DiskExtent> Extents(std::span<const uint8_t> bytes) {
+  std::vector<DiskExtent> disks;
+  size_t at = 0;
+  do {
+    const std::string which = disks.empty() ? "" : "disk " + std::to_string(disks.size() + 1) + " at offset " +
+                                                       std::to_string(at) + ": ";
+    const size_t left = bytes.size() - at;
+    if (left < kOldHeaderSize)
+      Broken(which + "the header is cut off: the file has " + std::to_string(left) + " bytes" +
+             (disks.empty() ? "" : " more") + ", a header " + std::to_string(kOldHeaderSize) + " or " +
+             std::to_string(kHeaderSize));
+    const uint32_t size = Le32(bytes, at + kSizeField);
+    if (size == 0) Broken(which + "the disk size in the header is 0");
+    if (size > left || (disks.empty() && size < left && !RecogniseD88(bytes.subspan(size))))
+      Broken(which + "the disk size in the header is " + std::to_string(size) + " bytes but the file has " +
+             std::to_string(left) + (disks.empty() ? "" : " more") + (size > left ? " (cut off?)" : ""));
+    disks.push_back({at, size});
+    at += size;
+  } while (at < bytes.size());
+  return disks;
 }
 
 }  // namespace
@@ -147,21 +191,21 @@ bool RecogniseD88(std::span<const uint8_t> bytes) {
   return bytes.size() != kRawImageSize || Le32(bytes, kSizeField) == bytes.size();
 }
 
-DiskImage DecodeD88(std::span<const uint8_t> bytes) {
-  if (bytes.size() < kOldHeaderSize)
-    Broken("the header is cut off: the file has " + std::to_string(bytes.size()) + " bytes, a header " +
-           std::to_string(kOldHeaderSize) + " or " + std::to_string(kHeaderSize));
-  uint32_t diskSize = Le32(bytes, kSizeField);
-  if (diskSize == 0) Broken("the disk size in the header is 0");
-  if (diskSize != bytes.size())
-    Broken("the disk size in the header is " + std::to_string(diskSize) + " bytes but the file has " +
-           std::to_string(bytes.size()) + (diskSize > bytes.size() ? " (cut off?)" : ""));
+int D88Disks(std::span<const uint8_t> bytes) { return static_cast<int>(Extents(bytes).size()); }
+
+DiskImage DecodeD88(std::vector<uint8_t> file, int number) {
+  const std::vector<DiskExtent> disks = Extents(file);
+  if (number < 1 || static_cast<size_t>(number) > disks.size())
+    Broken("there is no disk " + std::to_string(number) + ": the file holds " + std::to_string(disks.size()));
+  const DiskExtent where = disks[static_cast<size_t>(number) - 1];
+  const std::span<const uint8_t> bytes = std::span<const uint8_t>(file).subspan(where.offset, where.size);
   const size_t header = HeaderSize(bytes);
   if (bytes.size() < header) Broken("the header is cut off inside the track table");
   const int entries = static_cast<int>((header - kTrackTable) / 4);
 
   DiskImage image;
   image.writeProtected = bytes[kProtectByte] == kProtected;
+  image.name.assign(bytes.begin(), std::find(bytes.begin(), bytes.begin() + kNameSize, 0));
   struct Extent {
     size_t begin, end;
     int entry;
@@ -173,8 +217,8 @@ DiskImage DecodeD88(std::span<const uint8_t> bytes) {
     const std::string name = TrackName(e);
     if (at < header) Broken(name + " starts at offset " + std::to_string(at) + ", inside the header");
     if (at >= bytes.size())
-      Broken(name + " starts at offset " + std::to_string(at) + ", past the end of the file (" +
-             std::to_string(bytes.size()) + " bytes)");
+      Broken(name + " starts at offset " + std::to_string(at) + ", past the end of the " +
+             (disks.size() > 1 ? "disk (" : "file (") + std::to_string(bytes.size()) + " bytes)");
     ImageTrack track{e / 2, e % 2, {}};
     const size_t begin = at;
     size_t count = 1;
@@ -186,6 +230,7 @@ DiskImage DecodeD88(std::span<const uint8_t> bytes) {
       if (k == 0) {
         if (stated == 0) Broken(name + " says it holds 0 sectors");
         count = stated;
+        track.sectors.reserve(count);
       } else if (stated != count) {
         Broken(sector + " says the track holds " + std::to_string(stated) + " sectors, its first sector " +
                std::to_string(count));
@@ -208,9 +253,9 @@ DiskImage DecodeD88(std::span<const uint8_t> bytes) {
         Broken(sector + " has the unknown density byte " + std::to_string(density));
       s.deleted = bytes[at + kDeletedByte] != 0;
       s.status = bytes[at + kStatusByte];
-      s.fileOffset = at + kSectorHeader;
-      s.data.assign(bytes.begin() + s.fileOffset, bytes.begin() + s.fileOffset + size);
-      track.sectors.push_back(std::move(s));
+      s.fileOffset = where.offset + at + kSectorHeader;
+      s.data = {file.data() + s.fileOffset, size};
+      track.sectors.push_back(s);
       at += kSectorHeader + size;
     }
     extents.push_back({begin, at, e});
@@ -223,22 +268,49 @@ DiskImage DecodeD88(std::span<const uint8_t> bytes) {
     if (extents[i].begin < extents[i - 1].end)
       Broken(TrackName(extents[i].entry) + " at offset " + std::to_string(extents[i].begin) + " overlaps " +
              TrackName(extents[i - 1].entry));
-  image.original.assign(bytes.begin(), bytes.end());
+  image.file = std::move(file);
+  image.fileFormat = "d88";
+  image.diskOffset = where.offset;
+  image.diskSize = where.size;
+  image.diskNumber = number;
   return image;
 }
 
-std::vector<uint8_t> EncodeD88(const DiskImage& image) {
-  if (image.original.empty()) return Layout(image);
-  std::vector<uint8_t> out = image.original;
+const std::vector<uint8_t>& EncodeD88(DiskImage& image) {
+  std::vector<size_t> places;
+  if (image.fileFormat != "d88") {
+    std::vector<uint8_t> out = Layout(image, places);
+    image.diskOffset = 0;
+    image.diskSize = out.size();
+    image.diskNumber = 1;
+    image.Adopt(std::move(out), "d88", places);
+    return image.file;
+  }
+  // A write has already put the data in the file; its marks are put here. Data
+  // of another length than recorded (a short data field) cannot be patched in.
+  bool inPlace = true;
   for (const auto& t : image.tracks)
-    for (const auto& s : t.sectors) {
-      if (!s.written) continue;
-      // Data of another length than recorded (a short data field) cannot be patched in.
-      if (Le16(out, s.fileOffset - 2) != s.data.size()) return Layout(image);
-      std::copy(s.data.begin(), s.data.end(), out.begin() + s.fileOffset);
-      PutWrittenMarks(out, s.fileOffset - kSectorHeader, s);
-    }
-  return out;
+    for (const auto& s : t.sectors)
+      if (s.written && !image.InFile(s)) inPlace = false;
+  if (inPlace) {
+    for (const auto& t : image.tracks)
+      for (const auto& s : t.sectors)
+        if (s.written) PutWrittenMarks(image.file, s.fileOffset - kSectorHeader, s);
+    return image.file;
+  }
+  // The chosen disk laid out again, and the bytes of the file around it kept.
+  std::vector<uint8_t> disk = Layout(image, places);
+  std::vector<uint8_t> out;
+  out.reserve(image.file.size() - image.diskSize + disk.size());
+  const auto begin = image.file.begin() + static_cast<std::ptrdiff_t>(image.diskOffset);
+  out.insert(out.end(), image.file.begin(), begin);
+  out.insert(out.end(), disk.begin(), disk.end());
+  out.insert(out.end(), begin + static_cast<std::ptrdiff_t>(image.diskSize), image.file.end());
+  for (size_t& p : places)
+    if (p != DiskImage::kNowhere) p += image.diskOffset;
+  image.diskSize = disk.size();
+  image.Adopt(std::move(out), "d88", places);
+  return image.file;
 }
 
 }  // namespace rovak

@@ -4,38 +4,6 @@
 
 namespace rovak {
 
-DiskImage FormattedImage(uint8_t fill) {
-  DiskImage image;
-  for (int c = 0; c < kCylinders; ++c) {
-    for (int h = 0; h < kHeads; ++h) {
-      ImageTrack track{c, h, {}};
-      const TrackFormat& f = TrackFormatOf(c, h);
-      for (int r = 1; r <= f.sectors; ++r) {
-        ImageSector s;
-        s.c = static_cast<uint8_t>(c);
-        s.h = static_cast<uint8_t>(h);
-        s.r = static_cast<uint8_t>(r);
-        s.n = static_cast<uint8_t>(f.lengthCode);
-        s.density = f.density;
-        s.data.assign(f.SectorBytes(), fill);
-        track.sectors.push_back(std::move(s));
-      }
-      image.tracks.push_back(std::move(track));
-    }
-  }
-  return image;
-}
-
-ImageTrack* FindTrack(DiskImage& image, int cylinder, int head) {
-  for (auto& t : image.tracks)
-    if (t.cylinder == cylinder && t.head == head) return &t;
-  return nullptr;
-}
-
-const ImageTrack* FindTrack(const DiskImage& image, int cylinder, int head) {
-  return FindTrack(const_cast<DiskImage&>(image), cylinder, head);
-}
-
 ImageSector* ImageDevice::Find(const SectorAddress& at, Density density, uint8_t& failure) {
   ImageTrack* track = FindTrack(image_, at.cylinder, at.head);
   // A track recorded in the other density shows the controller no ID at all.
@@ -69,7 +37,7 @@ uint8_t ImageDevice::Write(const SectorAddress& at, Density density, std::span<c
   ImageSector* s = Find(at, density, failure);
   if (!s) return failure;
   // A write lays down a normal data mark with a good CRC, whatever the sector held before.
-  s->data.assign(data.begin(), data.end());
+  image_.SetData(*s, data);
   s->status = status::kOk;
   s->deleted = false;
   s->written = true;

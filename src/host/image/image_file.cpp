@@ -40,16 +40,21 @@ std::string Directory(const std::string& path) {
 }  // namespace
 
 namespace {
+// The whole file in one buffer of its size.
 std::vector<uint8_t> ReadAll(int fd, const std::string& path) {
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) Fail(path, "cannot read: " + Errno());
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(path, "cannot read: " + Errno());
-    if (n == 0) return bytes;
-    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (n == 0) break;  // shorter than it said
+    done += static_cast<size_t>(n);
   }
+  bytes.resize(done);
+  return bytes;
 }
 }  // namespace
 
@@ -286,16 +291,21 @@ LockedFile OpenLocked(const std::string& file, const std::string& shown) {
   }
 }
 
-std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path) {
+std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path, int disk) {
   std::unique_ptr<ImageFile> file(new ImageFile);
   file->path_ = path;
+  file->disk_ = disk;
   // A link is followed, so that the image it names is the one replaced.
   file->target_ = FollowLinks(path);
   const std::string& target = file->target_;
   LockedFile locked = OpenLocked(target, path);
-  if (locked.fd < 0) return file;  // an empty drive: "not ready"
+  if (locked.fd < 0) {  // an empty drive: "not ready"
+    file->loaded_ = true;
+    return file;
+  }
   file->fd_ = locked.fd;
-  bool readOnly = locked.readOnly;
+  bool& readOnly = file->readOnly_;
+  readOnly = locked.readOnly;
   // Refused before it is read: no image of these disks comes near this size.
   struct stat st {};
   if (::fstat(file->fd_, &st) != 0) Fail(path, "cannot read: " + Errno());
@@ -305,29 +315,78 @@ std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path) {
   // The image is replaced by a new file beside it: a folder that takes no new
   // file makes the image as unwritable as a read-only file.
   if (::access(Directory(target).c_str(), W_OK) != 0) readOnly = true;
-  std::vector<uint8_t> bytes = ReadAll(file->fd_, path);
-  file->codec_ = DetectCodec(bytes, path);
-  if (!file->codec_) Fail(path, "not a disk image of a known format (" + FormatTitles() + ")");
-  try {
-    file->image_ = std::make_unique<ImageDevice>(file->codec_->decode(bytes));
-  } catch (const ImageError& e) {
-    Fail(path, std::string("broken ") + file->codec_->name + " image: " + e.what());
-  }
-  file->image_->SetReadOnly(readOnly);
   return file;
+}
+
+void ImageFile::Load() {
+  if (loaded_) return;
+  std::vector<uint8_t> bytes = ReadAll(fd_, path_);
+  codec_ = DetectCodec(bytes, path_);
+  if (!codec_) Fail(path_, "not a disk image of a known format (" + FormatTitles() + ")");
+  try {
+    disks_ = codec_->disks(bytes);
+  } catch (const ImageError& e) {
+    Fail(path_, std::string("broken ") + codec_->name + " image: " + e.what());
+  }
+  Decode(std::move(bytes));
+  loaded_ = true;
+}
+
+void ImageFile::Decode(std::vector<uint8_t> bytes) {
+  if (disk_ < 1 || disk_ > disks_)
+    Fail(path_, "there is no disk " + std::to_string(disk_) + " in it: it holds " + std::to_string(disks_) +
+                    (disks_ == 1 ? " disk" : " disks"));
+  try {
+    image_ = std::make_unique<ImageDevice>(codec_->decode(std::move(bytes), disk_));
+  } catch (const ImageError& e) {
+    Fail(path_, std::string("broken ") + codec_->name + " image: " + e.what());
+  }
+  image_->SetReadOnly(readOnly_);
 }
 
 ImageFile::~ImageFile() {
   if (fd_ >= 0) ::close(fd_);  // closing drops the lock
 }
 
-SectorDevice& ImageFile::device() {
-  if (image_) return *image_;
-  return empty_;
+const ImageCodec* ImageFile::codec() {
+  Load();
+  return codec_;
+}
+
+ImageDevice* ImageFile::image() {
+  Load();
+  return image_.get();
+}
+
+int ImageFile::Disks() {
+  Load();
+  return disks_;
+}
+
+void ImageFile::ChooseDisk(int disk) {
+  if (disk == disk_) return;
+  if (Changed()) Fail(path_, "a disk is written; another cannot be chosen");
+  disk_ = disk;
+  if (!image_) return;  // not read yet, or no file
+  std::vector<uint8_t> bytes = std::move(image_->image().file);
+  image_.reset();
+  loaded_ = false;  // read again if this disk is refused
+  Decode(std::move(bytes));
+  loaded_ = true;
+}
+
+uint8_t ImageFile::Drive::Read(const SectorAddress& at, Density density, std::span<uint8_t> data) {
+  ImageDevice* image = file_.image();
+  return image ? image->Read(at, density, data) : file_.empty_.Read(at, density, data);
+}
+
+uint8_t ImageFile::Drive::Write(const SectorAddress& at, Density density, std::span<const uint8_t> data) {
+  ImageDevice* image = file_.image();
+  return image ? image->Write(at, density, data) : file_.empty_.Write(at, density, data);
 }
 
 bool ImageFile::Changed() const {
-  if (!image_) return false;
+  if (!image_) return false;  // not read, or no file
   for (const auto& t : image_->image().tracks)
     for (const auto& s : t.sectors)
       if (s.written) return true;

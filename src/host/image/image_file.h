@@ -1,4 +1,4 @@
-// A disk image file in a drive: locked for the run, read whole at the start,
+// A disk image file in a drive: locked for the run, read whole at its first use,
 // written back whole and at once only when the run ends normally.
 #pragma once
 #include <memory>
@@ -12,29 +12,56 @@ namespace rovak {
 
 class ImageFile {
  public:
-  // Opens, locks and decodes the image; throws ImageError with one line that
-  // names the file and the fault. A file that does not exist gives a drive
-  // without a disk.
-  static std::unique_ptr<ImageFile> Open(const std::string& path);
+  // Opens and locks the image: a second run on it is refused here, with an
+  // ImageError of one line that names the file and the fault. The file is read
+  // and decoded when its drive is first used; a fault found then comes as an
+  // ImageError of the same kind. A file that does not exist gives a drive
+  // without a disk. `disk` chooses one of the disks a D88 file may hold.
+  static std::unique_ptr<ImageFile> Open(const std::string& path, int disk = 1);
   ~ImageFile();
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
 
-  SectorDevice& device();
+  SectorDevice& device() { return drive_; }
   const std::string& path() const { return path_; }
-  const ImageCodec* codec() const { return codec_; }
-  ImageDevice* image() { return image_.get(); }
+  int disk() const { return disk_; }
+  // These read the image if it is not read yet; image() is nullptr for a
+  // drive without a disk, codec() too.
+  const ImageCodec* codec();
+  ImageDevice* image();
+  // How many disks the file holds (0 when there is no file).
+  int Disks();
+  // Another disk of the same file in the drive; refused once a sector is written.
+  void ChooseDisk(int disk);
   bool Changed() const;
   // Replaces the file with the written image; nothing happens when no sector was written.
   void Commit();
 
  private:
-  ImageFile() = default;
+  // The drive the program sees: it reads the image at its first transfer.
+  class Drive : public SectorDevice {
+   public:
+    explicit Drive(ImageFile& file) : file_(file) {}
+    uint8_t Read(const SectorAddress& at, Density density, std::span<uint8_t> data) override;
+    uint8_t Write(const SectorAddress& at, Density density, std::span<const uint8_t> data) override;
+
+   private:
+    ImageFile& file_;
+  };
+
+  ImageFile() : drive_(*this) {}
+  void Load();
+  void Decode(std::vector<uint8_t> bytes);
   std::string path_;    // as given, for messages
   std::string target_;  // the file it names, links followed
   int fd_ = -1;
+  int disk_ = 1;
+  int disks_ = 0;
+  bool readOnly_ = false;
+  bool loaded_ = false;
   const ImageCodec* codec_ = nullptr;
   std::unique_ptr<ImageDevice> image_;
+  Drive drive_;
   EmptyDrive empty_;
 };
 

@@ -128,22 +128,25 @@ Parsed Parse(std::span<const uint8_t> bytes) {
   return p;
 }
 
-bool Uniform(const std::vector<uint8_t>& data) {
+bool Uniform(std::span<const uint8_t> data) {
   return !data.empty() && std::all_of(data.begin(), data.end(), [&](uint8_t b) { return b == data[0]; });
 }
 
-// One data record for a sector.
-void PutRecord(std::vector<uint8_t>& out, const ImageSector& s, bool deleted, bool error, bool compressible) {
+// One data record for a sector; gives where its data lies in `out`, or
+// kNowhere for a compressed record.
+size_t PutRecord(std::vector<uint8_t>& out, const ImageSector& s, bool deleted, bool error, bool compressible) {
   bool compressed = compressible && Uniform(s.data);
   out.push_back(RecordType(deleted, error, compressed));
-  if (compressed)
+  if (compressed) {
     out.push_back(s.data[0]);
-  else
-    out.insert(out.end(), s.data.begin(), s.data.end());
+    return DiskImage::kNowhere;
+  }
+  out.insert(out.end(), s.data.begin(), s.data.end());
+  return out.size() - s.data.size();
 }
 
-// A new file from the tracks alone.
-std::vector<uint8_t> Fresh(const DiskImage& image) {
+// A new file from the tracks alone; `places` gets where each sector's data lies.
+std::vector<uint8_t> Fresh(const DiskImage& image, std::vector<size_t>& places) {
   std::tm now = SystemClock().Now();
   char line[64];
   std::snprintf(line, sizeof line, "IMD 1.18: %02d/%02d/%04d %02d:%02d:%02d\r\n", now.tm_mday % 100,
@@ -152,6 +155,7 @@ std::vector<uint8_t> Fresh(const DiskImage& image) {
   std::string head = std::string(line) + "LANWORD disk\r\n";
   std::vector<uint8_t> out(head.begin(), head.end());
   out.push_back(kCommentEnd);
+  places.clear();
   for (const auto& t : image.tracks) {
     const std::string name = "track " + std::to_string(t.cylinder) + "." + std::to_string(t.head);
     if (t.cylinder < 0 || t.cylinder > 255 || t.head < 0 || t.head > 1)
@@ -185,7 +189,7 @@ std::vector<uint8_t> Fresh(const DiskImage& image) {
     for (const auto& s : t.sectors) {
       bool deleted = s.deleted || s.status == status::kOkDeletedMark;
       bool error = s.status != status::kOk && s.status != status::kOkDeletedMark;
-      PutRecord(out, s, deleted, error, true);
+      places.push_back(PutRecord(out, s, deleted, error, true));
     }
   }
   return out;
@@ -197,11 +201,24 @@ bool RecogniseImd(std::span<const uint8_t> bytes) {
   return bytes.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
 }
 
-DiskImage DecodeImd(std::span<const uint8_t> bytes) {
-  Parsed p = Parse(bytes);
+int ImdDisks(std::span<const uint8_t> bytes) {
+  Parse(bytes);
+  return 1;
+}
+
+DiskImage DecodeImd(std::vector<uint8_t> file, int disk) {
+  Parsed p = Parse(file);
+  if (disk != 1) Broken("an IMD image holds one disk");
   DiskImage image;
+  // A compressed record's sector needs room of its own: all of them in one block.
+  size_t room = 0;
+  for (const Track& t : p.tracks)
+    for (const SectorRecord& rec : t.records)
+      if (Compressed(rec.type)) room += t.SectorSize();
+  std::span<uint8_t> held = image.Hold(room);
   for (const Track& t : p.tracks) {
     ImageTrack track{t.cylinder, t.head, {}};
+    track.sectors.reserve(t.records.size());
     Density density = t.mode < kModeMFM500 ? Density::FM : Density::MFM;
     for (size_t k = 0; k < t.records.size(); ++k) {
       const SectorRecord& rec = t.records[k];
@@ -215,48 +232,93 @@ DiskImage DecodeImd(std::span<const uint8_t> bytes) {
       s.deleted = DeletedMark(rec.type);
       s.status = DataError(rec.type) ? status::kDataCrc : status::kOk;
       s.fileOffset = rec.offset + 1;
-      if (Compressed(rec.type))
-        s.data.assign(t.SectorSize(), bytes[s.fileOffset]);
-      else
-        s.data.assign(bytes.begin() + s.fileOffset, bytes.begin() + s.fileOffset + t.SectorSize());
-      track.sectors.push_back(std::move(s));
+      if (Compressed(rec.type)) {
+        s.data = held.first(t.SectorSize());
+        held = held.subspan(t.SectorSize());
+        std::fill(s.data.begin(), s.data.end(), file[s.fileOffset]);
+      } else {
+        s.data = {file.data() + s.fileOffset, t.SectorSize()};
+      }
+      track.sectors.push_back(s);
     }
     image.tracks.push_back(std::move(track));
   }
-  image.original.assign(bytes.begin(), bytes.end());
+  image.file = std::move(file);
+  image.fileFormat = "imd";
+  image.diskSize = image.file.size();
   return image;
 }
 
-// The original file walked record by record: a record not written is copied
-// as it stands; a written one becomes a normal record (a write lays down a
-// good data mark), a compressed record staying compressed while its data is
-// one byte repeated.
-std::vector<uint8_t> EncodeImd(const DiskImage& image) {
-  if (image.original.empty()) return Fresh(image);
-  const std::vector<uint8_t>& in = image.original;
+// A record written becomes a normal record (a write lays down a good data
+// mark), a compressed record staying compressed while its data is one byte
+// repeated. Where no record changes its length the file is changed in place;
+// else it is walked record by record, a record not written copied as it stands.
+const std::vector<uint8_t>& EncodeImd(DiskImage& image) {
+  if (image.fileFormat != "imd") {
+    std::vector<size_t> places;
+    std::vector<uint8_t> out = Fresh(image, places);
+    image.Adopt(std::move(out), "imd", places);
+    image.diskSize = image.file.size();
+    return image.file;
+  }
+  // Every sector by its record's offset, and its place in track order.
+  std::map<size_t, std::pair<ImageSector*, size_t>> sectors;
+  bool anyWritten = false;
+  size_t index = 0;
+  for (auto& t : image.tracks)
+    for (auto& s : t.sectors) {
+      sectors[s.fileOffset - 1] = {&s, index++};
+      anyWritten |= s.written;
+    }
+  if (!anyWritten) return image.file;
+  std::vector<uint8_t>& in = image.file;
   Parsed p = Parse(in);
-  std::map<size_t, const ImageSector*> written;
-  for (const auto& t : image.tracks)
-    for (const auto& s : t.sectors)
-      if (s.written) written[s.fileOffset - 1] = &s;
-  if (written.empty()) return in;
-  std::vector<uint8_t> out(in.begin(), in.begin() + p.headerEnd);
-  for (const Track& t : p.tracks) {
-    out.insert(out.end(), in.begin() + t.offset, in.begin() + t.recordsOffset);
+  bool inPlace = true;
+  for (const Track& t : p.tracks)
     for (const SectorRecord& rec : t.records) {
-      auto w = written.find(rec.offset);
-      if (w == written.end()) {
-        out.insert(out.end(), in.begin() + rec.offset, in.begin() + rec.offset + RecordSize(t, rec.type));
-        continue;
+      auto w = sectors.find(rec.offset);
+      if (w == sectors.end() || !w->second.first->written) continue;
+      const ImageSector& s = *w->second.first;
+      if (s.data.size() != t.SectorSize())
+        Broken(TrackName(t) + ": a sector written with " + std::to_string(s.data.size()) + " bytes on a track of " +
+               std::to_string(t.SectorSize()) + "-byte sectors");
+      if (Compressed(rec.type) && !Uniform(s.data)) inPlace = false;
+    }
+  if (inPlace) {
+    for (const Track& t : p.tracks)
+      for (const SectorRecord& rec : t.records) {
+        auto w = sectors.find(rec.offset);
+        if (w == sectors.end() || !w->second.first->written) continue;
+        const ImageSector& s = *w->second.first;
+        const bool compressed = Compressed(rec.type);
+        in[rec.offset] = RecordType(s.deleted, s.status != status::kOk, compressed);
+        if (compressed) in[rec.offset + 1] = s.data[0];  // else the write has put the data in place
       }
-      if (w->second->data.size() != t.SectorSize())
-        Broken(TrackName(t) + ": a sector written with " + std::to_string(w->second->data.size()) +
-               " bytes on a track of " + std::to_string(t.SectorSize()) + "-byte sectors");
-      const ImageSector& written = *w->second;
-      PutRecord(out, written, written.deleted, written.status != status::kOk, Compressed(rec.type));
+    return in;
+  }
+  std::vector<size_t> places(index, DiskImage::kNowhere);
+  std::vector<uint8_t> out(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(p.headerEnd));
+  out.reserve(in.size() + 256);
+  for (const Track& t : p.tracks) {
+    out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(t.offset),
+               in.begin() + static_cast<std::ptrdiff_t>(t.recordsOffset));
+    for (const SectorRecord& rec : t.records) {
+      const size_t at = out.size();
+      auto w = sectors.find(rec.offset);
+      if (w == sectors.end() || !w->second.first->written) {
+        out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(rec.offset),
+                   in.begin() + static_cast<std::ptrdiff_t>(rec.offset + RecordSize(t, rec.type)));
+        if (w != sectors.end() && !Compressed(rec.type)) places[w->second.second] = at + 1;
+      } else {
+        const ImageSector& s = *w->second.first;
+        places[w->second.second] = PutRecord(out, s, s.deleted, s.status != status::kOk, Compressed(rec.type));
+      }
+      if (w != sectors.end()) w->second.first->fileOffset = at + 1;  // Adopt sets it again where the data lies
     }
   }
-  return out;
+  image.Adopt(std::move(out), "imd", places);
+  image.diskSize = image.file.size();
+  return image.file;
 }
 
 }  // namespace rovak

@@ -8,41 +8,74 @@ namespace rovak {
 
 bool RecogniseRaw(std::span<const uint8_t> bytes) { return bytes.size() == kRawImageSize; }
 
-DiskImage DecodeRaw(std::span<const uint8_t> bytes) {
-  if (bytes.size() != kRawImageSize)
+int RawDisks(std::span<const uint8_t>) { return 1; }
+
+DiskImage DecodeRaw(std::vector<uint8_t> file, int disk) {
+  if (file.size() != kRawImageSize)
     throw ImageError("a raw image must be exactly " + std::to_string(kRawImageSize) + " bytes");
-  DiskImage image = FormattedImage();
+  if (disk != 1) throw ImageError("a raw image holds one disk");
+  DiskImage image;
   size_t at = 0;
-  for (auto& track : image.tracks)
-    for (auto& s : track.sectors) {
-      std::copy_n(bytes.begin() + at, s.data.size(), s.data.begin());
-      s.fileOffset = at;
-      at += s.data.size();
+  for (int c = 0; c < kCylinders; ++c)
+    for (int h = 0; h < kHeads; ++h) {
+      ImageTrack track{c, h, {}};
+      const TrackFormat& f = TrackFormatOf(c, h);
+      track.sectors.reserve(static_cast<size_t>(f.sectors));
+      for (int r = 1; r <= f.sectors; ++r) {
+        ImageSector s;
+        s.c = static_cast<uint8_t>(c);
+        s.h = static_cast<uint8_t>(h);
+        s.r = static_cast<uint8_t>(r);
+        s.n = static_cast<uint8_t>(f.lengthCode);
+        s.density = f.density;
+        s.data = {file.data() + at, static_cast<size_t>(f.SectorBytes())};
+        s.fileOffset = at;
+        at += s.data.size();
+        track.sectors.push_back(s);
+      }
+      image.tracks.push_back(std::move(track));
     }
-  image.original.assign(bytes.begin(), bytes.end());
+  image.file = std::move(file);
+  image.fileFormat = "raw";
+  image.diskSize = kRawImageSize;
   return image;
 }
 
-std::vector<uint8_t> EncodeRaw(const DiskImage& image) {
-  std::vector<uint8_t> out;
-  out.reserve(kRawImageSize);
+const std::vector<uint8_t>& EncodeRaw(DiskImage& image) {
+  // A raw file holds nothing but the data: a write has already changed it,
+  // unless the sector was given data of another length.
+  bool inPlace = image.fileFormat == "raw";
+  for (const auto& t : image.tracks)
+    for (const auto& s : t.sectors)
+      if (s.written && !image.InFile(s)) inPlace = false;
+  if (inPlace) return image.file;
+
+  std::vector<uint8_t> out(kRawImageSize, 0xE5);  // 0xE5 for a sector the other format did not hold
+  // Where each sector goes, in track order as Adopt takes them.
+  std::vector<size_t> first(image.tracks.size() + 1, 0);
+  for (size_t t = 0; t < image.tracks.size(); ++t) first[t + 1] = first[t] + image.tracks[t].sectors.size();
+  std::vector<size_t> places(first.back(), DiskImage::kNowhere);
+  size_t at = 0;
   for (int c = 0; c < kCylinders; ++c)
     for (int h = 0; h < kHeads; ++h) {
       const ImageTrack* track = FindTrack(image, c, h);
       const TrackFormat& f = TrackFormatOf(c, h);
-      const size_t bytes = f.SectorBytes();
-      for (int r = 1; r <= f.sectors; ++r) {
+      const size_t bytes = static_cast<size_t>(f.SectorBytes());
+      for (int r = 1; r <= f.sectors; ++r, at += bytes) {
         const ImageSector* found = nullptr;
         if (track)
           for (const auto& s : track->sectors)
             if (s.r == r && s.data.size() == bytes) found = &s;
-        if (found)
-          out.insert(out.end(), found->data.begin(), found->data.end());
-        else
-          out.insert(out.end(), bytes, 0xE5);  // a sector the other format did not hold
+        if (!found) continue;
+        std::copy(found->data.begin(), found->data.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+        places[first[static_cast<size_t>(track - image.tracks.data())] +
+               static_cast<size_t>(found - track->sectors.data())] = at;
       }
     }
-  return out;
+  image.Adopt(std::move(out), "raw", places);
+  image.diskOffset = 0;
+  image.diskSize = kRawImageSize;
+  return image.file;
 }
 
 }  // namespace rovak

@@ -1,5 +1,5 @@
 // Broken and hostile image files: each refused with one line that names the
-// file and the fault, before anything is drawn.
+// file and the fault when the image is first read.
 #include <sys/wait.h>
 
 #include <functional>
@@ -122,7 +122,7 @@ TEST(BadImages, EachIsRefusedWithOneLineNamingTheFileAndTheFault) {
     SCOPED_TRACE(c.name);
     std::string path = dir.Write(c.file, c.bytes());
     try {
-      ImageFile::Open(path);
+      ImageFile::Open(path)->image();
       ADD_FAILURE() << "accepted";
     } catch (const ImageError& e) {
       std::string m = e.what();
@@ -135,27 +135,30 @@ TEST(BadImages, EachIsRefusedWithOneLineNamingTheFileAndTheFault) {
 
 TEST(BadImages, TheSmallImagesThemselvesAreSound) {
   // So that each case above fails for its own fault alone.
-  EXPECT_EQ(EncodeD88(DecodeD88(SmallD88())), SmallD88());
-  EXPECT_EQ(EncodeImd(DecodeImd(SmallImd())), SmallImd());
+  EXPECT_EQ(FileOf(*CodecByName("d88"), DecodeD88(SmallD88())), SmallD88());
+  EXPECT_EQ(FileOf(*CodecByName("imd"), DecodeImd(SmallImd())), SmallImd());
   Bytes fm(128);
   EXPECT_EQ(ImageDevice(DecodeImd(SmallImd())).Read({0, 0, 2}, Density::FM, fm), status::kOk);
 }
 
 // Runs the program; its exit status and what it wrote to standard error.
-std::pair<int, std::string> RunRovak(const test::TempDir& dir, const std::string& arguments) {
+std::pair<int, std::string> RunRovak(const test::TempDir& dir, const std::string& arguments,
+                                     const std::string& keys = "") {
   std::string err = dir.Path("stderr.txt");
-  std::string command = std::string(ROVAK_BINARY) + " " + arguments + " </dev/null >/dev/null 2>" + err;
+  std::string command = std::string(ROVAK_BINARY) + " " + arguments + " <" + dir.Write("keys", keys) +
+                        " >/dev/null 2>" + err;
   int status = std::system(command.c_str());
   auto bytes = test::ReadFile(err);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(bytes.begin(), bytes.end())};
 }
 
-TEST(BadImages, TheProgramRefusesThemBeforeAnyScreen) {
+// The image is read when its drive is first used: after the drive prompt.
+TEST(BadImages, TheProgramRefusesThemWhenTheDriveIsUsed) {
   test::TempDir dir;
   for (const Case& c : {kCases[4], kCases[14]}) {
     SCOPED_TRACE(c.name);
     std::string path = dir.Write(c.file, c.bytes());
-    auto [status, err] = RunRovak(dir, "--drive B=" + path);
+    auto [status, err] = RunRovak(dir, "--drive B=" + path, "B");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.find("rovak: " + path + ": broken "), 0u) << err;
     EXPECT_NE(err.find(c.fault), std::string::npos) << err;
@@ -165,12 +168,12 @@ TEST(BadImages, TheProgramRefusesThemBeforeAnyScreen) {
 
 TEST(BadImages, ASecondRunOnAnImageInUseIsRefused) {
   test::TempDir dir;
-  std::string path = dir.Write("disk.d88", EncodeD88(test::PatternedImage()));
+  std::string path = dir.Write("disk.d88", FileOf(*CodecByName("d88"), test::PatternedImage()));
   auto first = ImageFile::Open(path);
   auto [status, err] = RunRovak(dir, "--drive B=" + path);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(err, "rovak: " + path + ": the image is in use by another run\n");
-  EXPECT_EQ(test::ReadFile(path), EncodeD88(test::PatternedImage()));
+  EXPECT_EQ(test::ReadFile(path), FileOf(*CodecByName("d88"), test::PatternedImage()));
 }
 
 }  // namespace

@@ -67,10 +67,10 @@ struct Named {
 std::vector<Named> Images() {
   return {
       {"odd d88", "d88", OddD88()},
-      {"lanword d88", "d88", EncodeD88(test::PatternedImage())},
+      {"lanword d88", "d88", FileOf(*CodecByName("d88"), test::PatternedImage())},
       {"odd imd", "imd", OddImd()},
-      {"lanword imd", "imd", EncodeImd(test::PatternedImage())},
-      {"raw", "raw", EncodeRaw(test::PatternedImage())},
+      {"lanword imd", "imd", FileOf(*CodecByName("imd"), test::PatternedImage())},
+      {"raw", "raw", FileOf(*CodecByName("raw"), test::PatternedImage())},
   };
 }
 
@@ -188,7 +188,7 @@ TEST(ImageFormats, AWrittenImdRecordBecomesNormalAndCompressedStaysCompressedWhi
   // write lays down a normal mark, so it becomes a compressed normal record (type 2).
   std::vector<uint8_t> same(256, 0x5A);
   ASSERT_EQ(device.Write({0, 1, 4}, Density::MFM, same), status::kOk);
-  std::vector<uint8_t> once = EncodeImd(device.image());
+  std::vector<uint8_t> once = FileOf(*CodecByName("imd"), device.image());
   ASSERT_EQ(once.size(), original.size());
   size_t at4 = recordAt(4);
   EXPECT_EQ(original[at4], 4);
@@ -204,7 +204,7 @@ TEST(ImageFormats, AWrittenImdRecordBecomesNormalAndCompressedStaysCompressedWhi
   // full normal record (type 1); the records around it stay as they were.
   std::vector<uint8_t> mixed = Bytes(256, 0x30);
   ASSERT_EQ(device.Write({0, 1, 6}, Density::MFM, mixed), status::kOk);
-  std::vector<uint8_t> twice = EncodeImd(device.image());
+  std::vector<uint8_t> twice = FileOf(*CodecByName("imd"), device.image());
   size_t at6 = recordAt(6);
   ASSERT_EQ(twice.size(), original.size() + 255);
   EXPECT_TRUE(std::equal(once.begin(), once.begin() + at6, twice.begin()));
@@ -228,7 +228,7 @@ TEST(ImageFormats, AWrittenD88SectorLosesItsErrorAndDeletedMarks) {
   ImageDevice device(DecodeD88(original));
   std::vector<uint8_t> data(256, 0x40);
   for (int r : {1, 2}) ASSERT_EQ(device.Write({0, 1, r}, Density::MFM, data), status::kOk);
-  std::vector<uint8_t> out = EncodeD88(device.image());
+  std::vector<uint8_t> out = FileOf(*CodecByName("d88"), device.image());
   ASSERT_EQ(out.size(), original.size());
   ImageDevice again(DecodeD88(out));
   std::vector<uint8_t> back(256);
@@ -251,7 +251,7 @@ TEST(ImageFormats, AD88SectorWithAShortDataFieldIsLaidOutAgainWhenWritten) {
   ImageDevice device(DecodeD88(original));
   std::vector<uint8_t> data = Bytes(256, 0x40);
   ASSERT_EQ(device.Write({0, 1, 2}, Density::MFM, data), status::kOk);
-  std::vector<uint8_t> out = EncodeD88(device.image());
+  std::vector<uint8_t> out = FileOf(*CodecByName("d88"), device.image());
   ASSERT_EQ(out.size(), original.size() + 156);
   EXPECT_TRUE(std::equal(original.begin(), original.begin() + 0x1C, out.begin()));  // name, reserved, marks
   tracks[1].sectors[1].data = data;
@@ -260,7 +260,7 @@ TEST(ImageFormats, AD88SectorWithAShortDataFieldIsLaidOutAgainWhenWritten) {
 
 TEST(ImageFormats, AWriteProtectedD88EndsTheRunThroughTheDiskErrorReport) {
   test::TempDir dir;
-  std::vector<uint8_t> bytes = EncodeD88(test::PatternedImage());
+  std::vector<uint8_t> bytes = FileOf(*CodecByName("d88"), test::PatternedImage());
   bytes[0x1A] = 0x10;
   std::string path = dir.Write("disk.d88", bytes);
   auto file = ImageFile::Open(path);

@@ -86,7 +86,7 @@ TEST(ImageFile, RefusesWhatIsNoImage) {
   for (auto bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>(1000, 0), std::vector<uint8_t>(kRawImageSize + 1)}) {
     std::string path = dir.Write("bad.img", bytes);
     try {
-      ImageFile::Open(path);
+      ImageFile::Open(path)->image();  // read at its first use
       ADD_FAILURE() << bytes.size() << " bytes accepted";
     } catch (const ImageError& e) {
       std::string m = e.what();

@@ -33,7 +33,7 @@ namespace {
 std::vector<uint8_t> OneDocumentDisk() {
   test::FixtureDisk disk;
   disk.documents = {{.slot = 1, .cylinders = {2}}};
-  return EncodeD88(test::LanwordImage(disk));
+  return FileOf(*CodecByName("d88"), test::LanwordImage(disk));
 }
 
 std::vector<std::string> FilesIn(const test::TempDir& dir) {
@@ -260,7 +260,7 @@ TEST(ImageFileSize, AFileLargerThanAnyImageIsRefusedBeforeItIsRead) {
     ASSERT_EQ(::ftruncate(fd, c.size), 0);  // sparse: no disk space taken
     ::close(fd);
     try {
-      ImageFile::Open(path);
+      ImageFile::Open(path)->image();  // read at its first use
       ADD_FAILURE() << "opened";
     } catch (const ImageError& e) {
       std::string m = e.what();

@@ -38,7 +38,7 @@ TEST(WholeRun, OnEachFormatChangesOnlyTheSectorsItWrites) {
     SCOPED_TRACE(codec.name);
     test::TempDir dir;
     std::string text = dir.Write("memo.txt", std::string("ab\r\ncd\r\n"));
-    std::vector<uint8_t> before = codec.encode(Disk());
+    std::vector<uint8_t> before = FileOf(codec, Disk());
     std::string path = dir.Write(std::string("disk") + codec.extensions[0], before);
 
     // The same run in memory says which sectors the program writes and with what.
@@ -82,7 +82,7 @@ TEST(WholeRun, OnEachFormatChangesOnlyTheSectorsItWrites) {
 TEST(WholeRun, AWriteProtectedImageEndsInTheDiskErrorReportAndStaysAsItWas) {
   test::TempDir dir;
   std::string text = dir.Write("memo.txt", std::string("ab\r\n"));
-  std::vector<uint8_t> bytes = EncodeD88(Disk());
+  std::vector<uint8_t> bytes = FileOf(*CodecByName("d88"), Disk());
   bytes[0x1A] = 0x10;
   std::string path = dir.Write("disk.d88", bytes);
   EXPECT_EQ(RunBinary(dir, path, text), 1);
@@ -95,7 +95,7 @@ TEST(WholeRun, AReadOnlyImageFileEndsInTheDiskErrorReportAndStaysAsItWas) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   test::TempDir dir;
   std::string text = dir.Write("memo.txt", std::string("ab\r\n"));
-  std::vector<uint8_t> bytes = EncodeImd(Disk());
+  std::vector<uint8_t> bytes = FileOf(*CodecByName("imd"), Disk());
   std::string path = dir.Write("disk.imd", bytes);
   ::chmod(path.c_str(), 0444);
   EXPECT_EQ(RunBinary(dir, path, text), 1);
