@@ -5,7 +5,7 @@
 namespace rovak {
 
 std::string Usage() {
-  return "Usage: rovak [--drive L=IMAGE]... [FILE] [/Pn] [/Dn] [/Tn] [/Unn] [/Lnn] [/Jnn] [/Gnn]\n"
+  return "Usage: rovak [--drive L[:N]=IMAGE]... [FILE] [/Pn] [/Dn] [/Tn] [/Unn] [/Lnn] [/Jnn] [/Gnn]\n"
     "\n"
     "Writes the Shift-JIS text FILE (default lwtmp.txt) as a new document onto a\n"
     "LANWORD word-processor floppy, here a disk image file (" + FormatTitles() + ").\n"
@@ -16,6 +16,8 @@ std::string Usage() {
     "Options:\n"
     "  --drive L=IMAGE  put the disk image IMAGE in drive L (B, C, D or E);\n"
     "                   once per letter; the drive prompt offers these letters\n"
+    "  --drive L:N=IMAGE  the same with disk N (from 1) of a D88 file that\n"
+    "                   holds several; L=IMAGE is disk 1\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
     "  --               end of options: every later argument is a file name or /X\n"
@@ -61,12 +63,25 @@ HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args) {
       } else {
         value = a.substr(8);
       }
-      char letter = value.empty() ? 0 : static_cast<char>(value[0] & ~0x20);
-      if (value.size() < 3 || value[1] != '=' || letter < 'B' || letter > 'E')
-        throw UsageError("bad --drive value \"" + value + "\": give L=IMAGE with L one of B, C, D, E");
-      std::string& slot = cl.drive[letter - 'B'];
-      if (!slot.empty()) throw UsageError(std::string("drive ") + letter + " is given twice");
-      slot = value.substr(2);
+      // L=IMAGE or L:N=IMAGE; the image's name is all after the first "=".
+      const size_t equals = value.find('=');
+      const std::string drive = value.substr(0, equals);
+      char letter = drive.empty() ? 0 : static_cast<char>(drive[0] & ~0x20);
+      int disk = 1;
+      bool good = equals != std::string::npos && equals + 1 < value.size() && letter >= 'B' && letter <= 'E';
+      if (good && drive.size() > 1) {
+        const std::string number = drive.substr(drive[1] == ':' ? 2 : drive.size());
+        good = !number.empty() && number.size() <= 3 &&
+               number.find_first_not_of("0123456789") == std::string::npos && std::stoi(number) >= 1;
+        if (good) disk = std::stoi(number);
+      }
+      if (!good)
+        throw UsageError("bad --drive value \"" + value +
+                         "\": give L=IMAGE or L:N=IMAGE with L one of B, C, D, E and N a disk of the file from 1");
+      const int unit = letter - 'B';
+      if (!cl.drive[unit].empty()) throw UsageError(std::string("drive ") + letter + " is given twice");
+      cl.drive[unit] = value.substr(equals + 1);
+      cl.disk[unit] = disk;
     } else {
       throw UsageError("unknown option " + a);
     }

@@ -13,6 +13,7 @@ struct UsageError : std::runtime_error {
 
 struct HostCommandLine {
   std::array<std::string, 4> drive;  // the image of each floppy unit (letters B to E); empty when none
+  std::array<int, 4> disk{1, 1, 1, 1};  // which disk of its file, from 1
   std::vector<std::string> programArguments;
   bool help = false;
   bool version = false;

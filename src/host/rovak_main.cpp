@@ -56,7 +56,7 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
   std::array<std::unique_ptr<ImageFile>, kDriveUnits> images;
   try {
     for (int u = 0; u < kDriveUnits; ++u)
-      if (!cl.drive[u].empty()) images[u] = ImageFile::Open(cl.drive[u]);
+      if (!cl.drive[u].empty()) images[u] = ImageFile::Open(cl.drive[u], cl.disk[u]);
   } catch (const ImageError& e) {
     Say(errFd, std::string("rovak: ") + e.what());
     return kExitFailed;

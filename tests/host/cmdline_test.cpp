@@ -6,10 +6,14 @@ namespace rovak {
 namespace {
 
 TEST(HostCommandLine, TakesDrivesAndLeavesTheProgramsArguments) {
-  auto cl = ParseHostCommandLine({"--drive", "B=a.d88", "memo.txt", "--drive=e=/x/b.imd", "/J40", "--", "--odd"});
+  auto cl = ParseHostCommandLine(
+      {"--drive", "B=a.d88", "memo.txt", "--drive=e=/x/b.imd", "/J40", "--drive", "C:2=two=.d88", "--", "--odd"});
   EXPECT_EQ(cl.drive[0], "a.d88");
   EXPECT_EQ(cl.drive[3], "/x/b.imd");
-  EXPECT_TRUE(cl.drive[1].empty());
+  EXPECT_EQ(cl.drive[1], "two=.d88");
+  EXPECT_EQ(cl.disk[0], 1);
+  EXPECT_EQ(cl.disk[1], 2);
+  EXPECT_TRUE(cl.drive[2].empty());
   EXPECT_EQ(cl.programArguments, (std::vector<std::string>{"memo.txt", "/J40", "--odd"}));
   EXPECT_TRUE(ParseHostCommandLine({"--help"}).help);
   EXPECT_TRUE(ParseHostCommandLine({"--version"}).version);
@@ -19,6 +23,7 @@ TEST(HostCommandLine, RefusesBadUsageWithOneLine) {
   const std::vector<std::vector<std::string>> bad = {
       {"--bogus"}, {"--drive"}, {"--drive", "A=x.d88"}, {"--drive", "F=x"}, {"--drive", "B"},
       {"--drive", "B="}, {"--drive", "Bx.d88"}, {"--drive", "B=x", "--drive", "b=y"},
+      {"--drive", "B:0=x"}, {"--drive", "B:=x"}, {"--drive", "B2=x"}, {"--drive", "B:x=y"},
   };
   for (const auto& args : bad) {
     try {

@@ -114,6 +114,17 @@ const Case kCases[] = {
     {"raw one byte short", "a.img", [] { return Bytes(kRawImageSize - 1, 0xE5); },
      "not a disk image of a known format (D88, IMD or raw)"},
     {"nothing", "a.d88", [] { return Bytes{}; }, "not a disk image of a known format"},
+    {"bytes behind the disk", "a.d88",
+     [] { return Changed(SmallD88(), [](Bytes& b) { b.insert(b.end(), 700, 0x99); }); },
+     "the disk size in the header is 1520 bytes but the file has 2220"},
+    {"second disk cut off", "a.d88",
+     [] {
+       return Changed(SmallD88(), [](Bytes& b) {
+         Bytes again = SmallD88();
+         b.insert(b.end(), again.begin(), again.end() - 1);
+       });
+     },
+     "disk 2 at offset 1520: the disk size in the header is 1520 bytes but the file has 1519 more (cut off?)"},
 };
 
 TEST(BadImages, EachIsRefusedWithOneLineNamingTheFileAndTheFault) {

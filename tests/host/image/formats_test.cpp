@@ -258,6 +258,52 @@ TEST(ImageFormats, AD88SectorWithAShortDataFieldIsLaidOutAgainWhenWritten) {
   EXPECT_EQ(out, test::BuildD88(tracks, {.name = "SHORT"}));
 }
 
+// A D88 file may hold several disks one after another, each with its header.
+TEST(ImageFormats, AWriteToOneDiskOfAD88FileKeepsEveryOtherByteOfTheFile) {
+  const std::vector<uint8_t> first = OddD88();
+  std::vector<D88Track> tracks = {{0, {{0, 0, 1, 0, 0x40, 0, 0, Bytes(128, 1), 3}}},
+                                  {1, {{0, 1, 1, 1, 0, 0, 0, Bytes(256, 2), 4}, {0, 1, 2, 1, 0, 0, 0, Bytes(100, 3), 5}}}};
+  const std::vector<uint8_t> second = test::BuildD88(tracks, {.name = "SECOND", .gap = 3});
+  std::vector<uint8_t> file = first;
+  file.insert(file.end(), second.begin(), second.end());
+  file.insert(file.end(), first.begin(), first.end());  // a third disk behind it
+  ASSERT_EQ(D88Disks(file), 3);
+  EXPECT_THROW(DecodeD88(file, 4), ImageError);
+  EXPECT_EQ(DecodeD88(file, 1).tracks.size(), DecodeD88(first).tracks.size());
+
+  ImageDevice device(DecodeD88(file, 2));
+  EXPECT_EQ(device.image().name, "SECOND");
+  std::vector<uint8_t> data = Bytes(256, 0x40);
+  std::vector<uint8_t> back(256);
+  ASSERT_EQ(device.Read({0, 1, 1}, Density::MFM, back), status::kOk);
+  EXPECT_EQ(back, Bytes(256, 2));
+
+  // In place: the sector's data bytes and nothing else.
+  ASSERT_EQ(device.Write({0, 1, 1}, Density::MFM, data), status::kOk);
+  std::vector<uint8_t> out = FileOf(Codec("d88"), device.image());
+  ASSERT_EQ(out.size(), file.size());
+  const size_t data1 = first.size() + 688 + 3 + 16 + 128 + 16;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i < data1 || i >= data1 + 256) {
+      ASSERT_EQ(out[i], file[i]) << i;
+    }
+  }
+  EXPECT_EQ(std::vector<uint8_t>(out.begin() + data1, out.begin() + data1 + 256), data);
+
+  // The short sector written: that disk alone laid out again, the disks around it as they were.
+  ASSERT_EQ(device.Write({0, 1, 2}, Density::MFM, data), status::kOk);
+  out = FileOf(Codec("d88"), device.image());
+  tracks[1].sectors[0].data = data;
+  tracks[1].sectors[1].data = data;
+  std::vector<uint8_t> expected = first;
+  std::vector<uint8_t> laidOut = test::BuildD88(tracks, {.name = "SECOND"});
+  expected.insert(expected.end(), laidOut.begin(), laidOut.end());
+  expected.insert(expected.end(), first.begin(), first.end());
+  EXPECT_EQ(out, expected);
+  ImageDevice third(DecodeD88(out, 3));
+  EXPECT_EQ(FileOf(Codec("d88"), third.image()), out);
+}
+
 TEST(ImageFormats, AWriteProtectedD88EndsTheRunThroughTheDiskErrorReport) {
   test::TempDir dir;
   std::vector<uint8_t> bytes = FileOf(*CodecByName("d88"), test::PatternedImage());
