@@ -178,13 +178,19 @@ std::vector<std::string> CheckDisk(DiskSession& disk) {
 }  // namespace
 
 int Check(const Options& opt, Output& o) {
-  auto file = OpenImage(opt.files[0]);
-  DiskSession disk;
-  disk.device = &file->device();
-  std::vector<std::string> faults = CheckDisk(disk);
-  for (const auto& f : faults) o.out += opt.files[0] + ": " + f + "\n";
-  if (faults.empty()) o.out += opt.files[0] + ": the tables agree\n";
-  return faults.empty() ? 0 : 1;
+  auto file = OpenImage(opt.files[0], opt);
+  int status = 0;
+  for (int d : DisksToRead(opt, *file)) {
+    file->ChooseDisk(d);
+    DiskSession disk;
+    disk.device = &file->device();
+    std::vector<std::string> faults = CheckDisk(disk);
+    const std::string name = DiskName(*file);
+    for (const auto& f : faults) o.out += name + ": " + f + "\n";
+    if (faults.empty()) o.out += name + ": the tables agree\n";
+    if (!faults.empty()) status = 1;
+  }
+  return status;
 }
 
 }  // namespace rovak::lwdisk

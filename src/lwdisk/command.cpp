@@ -6,51 +6,58 @@
 
 namespace rovak::lwdisk {
 
-const char* const kUsage =
-    "Usage: lwdisk COMMAND IMAGE... [OPTION]...\n"
-    "Makes, lists, checks and converts LANWORD floppy disk images (D88, IMD or raw).\n"
-    "\n"
-    "  lwdisk format IMAGE [--type d88|imd|raw] [--name NAME] [--force]\n"
-    "      Makes a blank LANWORD disk: the volume NAME (up to 4 single-byte\n"
-    "      characters, default DISK), no documents, every document cylinder free.\n"
-    "      rovak reads and writes it; it is meant for trying rovak out and for\n"
-    "      tests. The type follows IMAGE's extension (.d88, .imd, .img), else d88.\n"
-    "      An existing file is left alone unless --force is given.\n"
-    "  lwdisk ls IMAGE [--json]\n"
-    "      Lists the volume name, the document count and each document: index\n"
-    "      number, id, paper, kind, pages, date, cylinders and title.\n"
-    "  lwdisk check IMAGE\n"
-    "      Checks the disk's tables against each other: the document count\n"
-    "      against the index, the cylinder map against each document's units,\n"
-    "      the unit headers and chains, cylinders owned twice. Exit status 0\n"
-    "      when they agree, 1 with one line for each fault.\n"
-    "  lwdisk convert IN OUT [--type d88|imd|raw] [--force]\n"
-    "      Writes the image IN as OUT in another format (by --type, else by\n"
-    "      OUT's extension) with every sector's data the same; refuses when the\n"
-    "      format cannot hold a sector as it is.\n"
-    "  lwdisk --help, lwdisk --version\n";
-
 namespace {
+
+std::string Usage() {
+  const std::string types = FormatNames("|");
+  return "Usage: lwdisk COMMAND IMAGE... [OPTION]...\n"
+         "Makes, lists, checks and converts LANWORD floppy disk images (" + FormatTitles() + ").\n"
+         "\n"
+         "  lwdisk format IMAGE [--type " + types + "] [--name NAME] [--force]\n"
+         "      Makes a blank LANWORD disk: the volume NAME (up to 4 single-byte\n"
+         "      characters, default DISK), no documents, every document cylinder free.\n"
+         "      rovak reads and writes it; it is meant for trying rovak out and for\n"
+         "      tests. The type follows IMAGE's extension (" + FormatExtensions() + "), else d88.\n"
+         "      An existing file is left alone unless --force is given.\n"
+         "  lwdisk ls IMAGE [--json] [--disk N]\n"
+         "      Lists the volume name, the document count and each document: index\n"
+         "      number, id, paper, kind, pages, date, cylinders and title.\n"
+         "  lwdisk check IMAGE [--disk N]\n"
+         "      Checks the disk's tables against each other: the document count\n"
+         "      against the index, the cylinder map against each document's units,\n"
+         "      the unit headers and chains, cylinders owned twice. Exit status 0\n"
+         "      when they agree, 1 with one line for each fault.\n"
+         "  lwdisk convert IN OUT [--type " + types + "] [--force] [--disk N]\n"
+         "      Writes the image IN as OUT in another format (by --type, else by\n"
+         "      OUT's extension) with every sector's data the same; refuses when the\n"
+         "      format cannot hold a sector as it is.\n"
+         "  lwdisk --help, lwdisk --version\n"
+         "\n"
+         "A D88 file may hold several disks one after another: ls and check go\n"
+         "through each (ls --json gives an array of them); --disk N (from 1) takes\n"
+         "disk N alone, and convert takes one disk.\n";
+}
 
 // A command, the number of images it takes and the options it allows.
 struct Command {
   const char* name;
   size_t files;
-  bool takesType, takesName, takesForce, takesJson;
+  bool takesType, takesName, takesForce, takesJson, takesDisk;
   int (*run)(const Options&, Output&);
 };
 
 constexpr Command kCommands[] = {
-    {"format", 1, true, true, true, false, Format},
-    {"ls", 1, false, false, false, true, List},
-    {"check", 1, false, false, false, false, Check},
-    {"convert", 2, true, false, true, false, Convert},
+    {"format", 1, true, true, true, false, false, Format},
+    {"ls", 1, false, false, false, true, true, List},
+    {"check", 1, false, false, false, false, true, Check},
+    {"convert", 2, true, false, true, false, true, Convert},
 };
 
 void Allow(const Options& o, const Command& c) {
   if (o.files.size() != c.files)
     throw UsageError{o.command + " takes " + std::to_string(c.files) + (c.files == 1 ? " image" : " images")};
-  if ((o.type && !c.takesType) || (o.name && !c.takesName) || (o.force && !c.takesForce) || (o.json && !c.takesJson))
+  if ((o.type && !c.takesType) || (o.name && !c.takesName) || (o.force && !c.takesForce) || (o.json && !c.takesJson) ||
+      (o.disk && !c.takesDisk))
     throw UsageError{"an option that " + o.command + " does not take"};
 }
 
@@ -61,7 +68,7 @@ int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::strin
   try {
     if (std::find(args.begin(), args.end(), "--help") != args.end() ||
         std::find(args.begin(), args.end(), "-h") != args.end()) {
-      out += kUsage;
+      out += Usage();
       return 0;
     }
     if (args.size() == 1 && args[0] == "--version") {

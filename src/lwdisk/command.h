@@ -5,7 +5,6 @@
 
 namespace rovak::lwdisk {
 
-extern const char* const kUsage;
 
 // Runs one command line (without the program name). What it prints goes to
 // `out` and `err`; `utf8` says whether the terminal takes UTF-8 (else

@@ -41,6 +41,11 @@ Options Parse(const std::vector<std::string>& args) {
       optionsEnd = true;
     } else if (!optionsEnd && (a == "--type" || a == "--name")) {
       (a == "--type" ? o.type : o.name) = value(a.c_str());
+    } else if (!optionsEnd && a == "--disk") {
+      const std::string n = value("--disk");
+      if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1)
+        throw UsageError{"--disk takes a disk number from 1, not " + n};
+      o.disk = std::stoi(n);
     } else if (!optionsEnd && a == "--force") {
       o.force = true;
     } else if (!optionsEnd && a == "--json") {
@@ -59,10 +64,10 @@ Options Parse(const std::vector<std::string>& args) {
 const ImageCodec& TargetCodec(const Options& o, const std::string& path, bool required) {
   if (o.type) {
     if (const ImageCodec* c = CodecByName(*o.type)) return *c;
-    throw UsageError{"unknown type " + *o.type + " (d88, imd or raw)"};
+    throw UsageError{"unknown type " + *o.type + " (" + FormatNames(", ") + ")"};
   }
   if (const ImageCodec* c = CodecByExtension(path)) return *c;
-  if (required) throw UsageError{"say the type of " + path + " with --type d88, imd or raw"};
+  if (required) throw UsageError{"say the type of " + path + " with --type " + FormatNames(", ")};
   return *CodecByName("d88");
 }
 
@@ -75,10 +80,21 @@ void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, 
   ReplaceFile(target, bytes, !force);
 }
 
-std::unique_ptr<ImageFile> OpenImage(const std::string& path) {
-  auto file = ImageFile::Open(path);
+std::unique_ptr<ImageFile> OpenImage(const std::string& path, const Options& o) {
+  auto file = ImageFile::Open(path, o.disk.value_or(1));
   if (!file->image()) throw Failure{path + ": no such file"};
   return file;
+}
+
+std::vector<int> DisksToRead(const Options& o, ImageFile& file) {
+  if (o.disk) return {*o.disk};
+  std::vector<int> disks;
+  for (int d = 1; d <= file.Disks(); ++d) disks.push_back(d);
+  return disks;
+}
+
+std::string DiskName(ImageFile& file) {
+  return file.Disks() > 1 ? file.path() + " disk " + std::to_string(file.disk()) : file.path();
 }
 
 std::string Hex(unsigned v, int digits) {

@@ -26,6 +26,7 @@ struct Options {
   std::string command;
   std::vector<std::string> files;
   std::optional<std::string> type, name;
+  std::optional<int> disk;  // --disk N: one disk of a D88 file that holds several
   bool force = false, json = false;
 };
 
@@ -45,7 +46,15 @@ const ImageCodec& TargetCodec(const Options& o, const std::string& path, bool re
 // Writes a whole image file; an existing file only with `force`, and only
 // once no run holds it.
 void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, bool force);
-std::unique_ptr<ImageFile> OpenImage(const std::string& path);
+// Opens and reads an image, with the disk --disk names (else disk 1) in the
+// drive; a file that does not exist, or has no such disk, is a Failure.
+std::unique_ptr<ImageFile> OpenImage(const std::string& path, const Options& o);
+// The disks a command that reads goes through: the one --disk names, else
+// every disk of the file.
+std::vector<int> DisksToRead(const Options& o, ImageFile& file);
+// The image's name in a line about one of its disks: "a.d88", or "a.d88 disk 2"
+// in a file of several.
+std::string DiskName(ImageFile& file);
 
 // "cylinder 1 head 0 sector 5 gives status 0xC0"
 std::string DiskErrorText(const DiskError& e);

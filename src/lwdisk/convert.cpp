@@ -31,7 +31,9 @@ int Convert(const Options& o, Output& output) {
   struct stat a {}, b {};
   if (::stat(in.c_str(), &a) == 0 && ::stat(to.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
     throw Failure{to + ": the same file as " + in};
-  auto file = OpenImage(in);
+  auto file = OpenImage(in, o);
+  if (file->Disks() > 1 && !o.disk)
+    throw Failure{in + " holds " + std::to_string(file->Disks()) + " disks: choose one with --disk N"};
   DiskImage image = file->image()->image();
   image.fileFormat.clear();  // a fresh file in the new format
   std::vector<uint8_t> bytes;

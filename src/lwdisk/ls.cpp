@@ -56,9 +56,13 @@ std::string Layout(const Json& listing) {
   return s + "}\n";
 }
 
-void ListJson(const Listing& v, Output& o) {
+// `disk` is the disk's number in a file of several, else 0.
+Json ListJson(const Listing& v, int disk) {
   // JSON is UTF-8 whatever the terminal takes.
-  Json listing = {{"volume", Shown(v.volume.name, true)}, {"documentCount", v.volume.documentCount}};
+  Json listing = Json::object();
+  if (disk > 0) listing["disk"] = disk;
+  listing["volume"] = Shown(v.volume.name, true);
+  listing["documentCount"] = v.volume.documentCount;
   Json documents = Json::array();
   for (const DocumentRow& d : v.documents) {
     Json pages = d.entry.pages < 0 ? Json(nullptr) : Json(d.entry.pages);
@@ -74,28 +78,15 @@ void ListJson(const Listing& v, Output& o) {
                          {"cylinders", d.entry.cylinders}});
   }
   listing["documents"] = documents;
-  o.out += Layout(listing);
+  return listing;
 }
-}  // namespace
 
-int List(const Options& opt, Output& o) {
-  auto file = OpenImage(opt.files[0]);
-  DiskSession disk;
-  disk.device = &file->device();
-  Listing v;
-  try {
-    v = ReadListing(disk);
-  } catch (const DiskError& e) {
-    throw Failure{opt.files[0] + ": " + DiskErrorText(e)};
-  }
-  if (opt.json) {
-    ListJson(v, o);
-    return 0;
-  }
+
+void ListText(const Listing& v, Output& o) {
   const bool utf8 = o.utf8;
   o.out += "Volume     " + Shown(v.volume.name, utf8) + "\n";
   o.out += "Documents  " + std::to_string(v.volume.documentCount) + "\n";
-  if (v.documents.empty()) return 0;
+  if (v.documents.empty()) return;
   size_t cylinderWidth = 9;
   for (const auto& d : v.documents) cylinderWidth = std::max(cylinderWidth, Cylinders(d, ",").size());
   o.out += "\n No  Id          Paper   Kind  Pages  Date    " + Padded("Cylinders", cylinderWidth) + "  Title\n";
@@ -109,7 +100,47 @@ int List(const Options& opt, Output& o) {
              Shown(d.entry.date, utf8) + "  " + Padded(Cylinders(d, ","), cylinderWidth) + "  " +
              Shown(Trimmed(d.title), utf8) + "\n";
   }
-  return 0;
 }
+}  // namespace
+
+// Each disk of a file that holds several, one after another.
+int List(const Options& opt, Output& o) {
+  auto file = OpenImage(opt.files[0], opt);
+  const int disks = file->Disks();
+  int status = 0;
+  std::vector<Json> listings;
+  for (int d : DisksToRead(opt, *file)) {
+    file->ChooseDisk(d);
+    DiskSession disk;
+    disk.device = &file->device();
+    Listing v;
+    try {
+      v = ReadListing(disk);
+    } catch (const DiskError& e) {
+      o.err += "lwdisk: " + DiskName(*file) + ": " + DiskErrorText(e) + "\n";
+      status = 1;
+      continue;
+    }
+    if (opt.json) {
+      listings.push_back(ListJson(v, disks > 1 ? d : 0));
+      continue;
+    }
+    if (disks > 1) {
+      const std::string& name = file->image()->image().name;
+      o.out += std::string(d == 1 || opt.disk ? "" : "\n") + "Disk       " + std::to_string(d) + " of " +
+               std::to_string(disks) + (name.empty() ? "" : "  " + Shown(name, o.utf8)) + "\n";
+    }
+    ListText(v, o);
+  }
+  if (disks > 1 && opt.json && !opt.disk) {
+    o.out += "[\n";
+    for (size_t i = 0; i < listings.size(); ++i) o.out += (i ? ",\n" : "") + Layout(listings[i]);
+    o.out += "]\n";
+  } else if (opt.json && !listings.empty()) {
+    o.out += Layout(listings[0]);
+  }
+  return status;
+}
+
 
 }  // namespace rovak::lwdisk
