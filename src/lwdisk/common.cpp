@@ -61,14 +61,14 @@ Options Parse(const std::vector<std::string>& args) {
   return o;
 }
 
-const ImageCodec& TargetCodec(const Options& o, const std::string& path, bool required) {
+const ImageCodec& TargetCodec(const Options& o, const std::string& path) {
   if (o.type) {
     if (const ImageCodec* c = CodecByName(*o.type)) return *c;
     throw UsageError{"unknown type " + *o.type + " (" + FormatNames(", ") + ")"};
   }
   if (const ImageCodec* c = CodecByExtension(path)) return *c;
-  if (required) throw UsageError{"say the type of " + path + " with --type " + FormatNames(", ")};
-  return *CodecByName("d88");
+  throw UsageError{"the extension of " + path + " names no image format (" + FormatExtensions() +
+                   "): say the type with --type " + FormatNames(", ")};
 }
 
 // A link is followed, as the program does: the file it names is replaced and the link stays.

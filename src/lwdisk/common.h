@@ -40,9 +40,9 @@ struct Output {
 
 Options Parse(const std::vector<std::string>& args);
 
-// The codec --type names, else the one of the file's extension; d88 when
-// neither says and a type is not `required`.
-const ImageCodec& TargetCodec(const Options& o, const std::string& path, bool required);
+// The codec --type names, else the one of the file's extension; a usage
+// error when neither says.
+const ImageCodec& TargetCodec(const Options& o, const std::string& path);
 // Writes a whole image file; an existing file only with `force`, and only
 // once no run holds it.
 void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, bool force);

@@ -27,7 +27,7 @@ std::string SectorName(const ImageTrack& t, const ImageSector& s) {
 
 int Convert(const Options& o, Output& output) {
   const std::string &in = o.files[0], &to = o.files[1];
-  const ImageCodec& codec = TargetCodec(o, to, true);
+  const ImageCodec& codec = TargetCodec(o, to);
   struct stat a {}, b {};
   if (::stat(in.c_str(), &a) == 0 && ::stat(to.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
     throw Failure{to + ": the same file as " + in};

@@ -10,10 +10,11 @@
 namespace rovak::lwdisk {
 
 namespace {
-// A volume record with `name` and a count of 0, a map with only the system
+// A volume record with `name` (the image's name too) and a count of 0, a map with only the system
 // cylinder in use, an empty index. Every other sector holds the format filler.
 DiskImage BlankDisk(const std::string& name) {
   DiskImage image = FormattedImage();
+  image.name = name;  // a D88 file's name field
   DriveState drive;
   auto put = [&](lw::SectorPlace at, const Record& view) {
     ImageTrack* track = FindTrack(image, lw::kSystemCylinder, at.head);
@@ -41,7 +42,7 @@ DiskImage BlankDisk(const std::string& name) {
 
 int Format(const Options& opt, Output& o) {
   const std::string& path = opt.files[0];
-  const ImageCodec& codec = TargetCodec(opt, path, false);
+  const ImageCodec& codec = TargetCodec(opt, path);
   std::string name = FileNameToSjis(opt.name.value_or("DISK"));
   if (name.empty() || name.size() > static_cast<size_t>(lw::volume::kNameSize) || SafeText(name) != name ||
       std::any_of(name.begin(), name.end(), [](char c) {

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -86,8 +87,16 @@ TEST(Lwdisk, FormatTakesItsTypeFromTheNameAndNeverReplacesAFileUnasked) {
   test::TempDir dir;
   EXPECT_EQ(Lwdisk({"format", dir.Path("a.imd")}).status, 0);
   EXPECT_TRUE(RecogniseImd(test::ReadFile(dir.Path("a.imd"))));
-  EXPECT_EQ(Lwdisk({"format", dir.Path("a.bin")}).status, 0);
-  EXPECT_TRUE(RecogniseD88(test::ReadFile(dir.Path("a.bin"))));
+  EXPECT_EQ(Lwdisk({"format", dir.Path("a.hdb")}).status, 0);
+  EXPECT_EQ(test::ReadFile(dir.Path("a.hdb")).size(), kRawImageSize);
+  EXPECT_EQ(Lwdisk({"format", dir.Path("a.D88"), "--name", "ﾃｽﾄ"}).status, 0);
+  EXPECT_EQ(DecodeD88(test::ReadFile(dir.Path("a.D88"))).name, Sjis("ﾃｽﾄ"));
+  Result unknown = Lwdisk({"format", dir.Path("a.bin")});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "lwdisk: the extension of " + dir.Path("a.bin") +
+                             " names no image format (.d88, .imd, .img, .hdb): say the type with --type d88, imd, "
+                             "raw (see lwdisk --help)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("a.bin")));
 
   std::string path = dir.Write("old.d88", std::string("not an image"));
   Result r = Lwdisk({"format", path});

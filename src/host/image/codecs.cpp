@@ -13,7 +13,7 @@ namespace {
 const std::array kCodecs = {
     ImageCodec{"d88", "D88", {".d88"}, RecogniseD88, D88Disks, DecodeD88, EncodeD88},
     ImageCodec{"imd", "IMD", {".imd"}, RecogniseImd, ImdDisks, DecodeImd, EncodeImd},
-    ImageCodec{"raw", "raw", {".img"}, RecogniseRaw, RawDisks, DecodeRaw, EncodeRaw},
+    ImageCodec{"raw", "raw", {".img", ".hdb"}, RecogniseRaw, RawDisks, DecodeRaw, EncodeRaw},
 };
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
