@@ -32,10 +32,16 @@ std::string Usage() {
          "      Writes the image IN as OUT in another format (by --type, else by\n"
          "      OUT's extension) with every sector's data the same; refuses when the\n"
          "      format cannot hold a sector as it is.\n"
+         "  lwdisk info IMAGE [--disk N]\n"
+         "      Tells the container (D88 with its name, media and write-protect\n"
+         "      bytes; IMD with its comment; raw), the tracks as the image holds them\n"
+         "      (density, sectors and sizes, sectors missing or recorded with an\n"
+         "      error; like tracks on one line), and whether it is a LANWORD disk,\n"
+         "      or why not.\n"
          "  lwdisk --help, lwdisk --version\n"
          "\n"
-         "A D88 file may hold several disks one after another: ls and check go\n"
-         "through each (ls --json gives an array of them); --disk N (from 1) takes\n"
+         "A D88 file may hold several disks one after another: ls, check and info\n"
+         "go through each (ls --json gives an array of them); --disk N (from 1) takes\n"
          "disk N alone, and convert takes one disk.\n";
 }
 
@@ -52,6 +58,7 @@ constexpr Command kCommands[] = {
     {"ls", 1, false, false, false, true, true, List},
     {"check", 1, false, false, false, false, true, Check},
     {"convert", 2, true, false, true, false, true, Convert},
+    {"info", 1, false, false, false, false, true, Info},
 };
 
 void Allow(const Options& o, const Command& c) {

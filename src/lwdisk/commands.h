@@ -7,4 +7,5 @@ int Format(const Options& o, Output& out);
 int List(const Options& o, Output& out);
 int Check(const Options& o, Output& out);
 int Convert(const Options& o, Output& out);
+int Info(const Options& o, Output& out);
 }  // namespace rovak::lwdisk

@@ -58,6 +58,7 @@ DiskImage DecodeRaw(std::vector<uint8_t> file, int disk = 1);
 const std::vector<uint8_t>& EncodeRaw(DiskImage& image);
 bool RecogniseD88(std::span<const uint8_t> bytes);
 int D88Disks(std::span<const uint8_t> bytes);
+const char* D88MediaName(int media);  // "2HD" for 0x20
 DiskImage DecodeD88(std::vector<uint8_t> file, int disk = 1);
 const std::vector<uint8_t>& EncodeD88(DiskImage& image);
 bool RecogniseImd(std::span<const uint8_t> bytes);

@@ -22,7 +22,8 @@ constexpr size_t kHeaderSize = kTrackTable + 4 * kTableEntries;        // 688
 constexpr size_t kOldHeaderSize = kTrackTable + 4 * kOldTableEntries;  // 672
 constexpr uint8_t kProtected = 0x10;
 constexpr uint8_t kMedia2HD = 0x20;
-constexpr uint8_t kMediaBytes[] = {0x00, 0x10, 0x20, 0x30, 0x40};  // 2D, 2DD, 2HD, 1D, 1DD
+constexpr uint8_t kMediaBytes[] = {0x00, 0x10, 0x20, 0x30, 0x40};
+constexpr const char* kMediaNames[] = {"2D", "2DD", "2HD", "1D", "1DD"};
 
 // A sector's header.
 constexpr size_t kSectorHeader = 16;
@@ -191,6 +192,12 @@ bool RecogniseD88(std::span<const uint8_t> bytes) {
   return bytes.size() != kRawImageSize || Le32(bytes, kSizeField) == bytes.size();
 }
 
+const char* D88MediaName(int media) {
+  for (size_t i = 0; i < std::size(kMediaBytes); ++i)
+    if (kMediaBytes[i] == media) return kMediaNames[i];
+  return "unknown";
+}
+
 int D88Disks(std::span<const uint8_t> bytes) { return static_cast<int>(Extents(bytes).size()); }
 
 DiskImage DecodeD88(std::vector<uint8_t> file, int number) {
@@ -205,6 +212,8 @@ DiskImage DecodeD88(std::vector<uint8_t> file, int number) {
 
   DiskImage image;
   image.writeProtected = bytes[kProtectByte] == kProtected;
+  image.protectByte = bytes[kProtectByte];
+  image.mediaByte = bytes[kMediaByte];
   image.name.assign(bytes.begin(), std::find(bytes.begin(), bytes.begin() + kNameSize, 0));
   struct Extent {
     size_t begin, end;

@@ -34,6 +34,10 @@ struct DiskImage {
   std::vector<ImageTrack> tracks;
   bool writeProtected = false;
   std::string name;  // the disk's name where the format records one (D88)
+  // What else the file records beside the tracks, as it stands: an IMD
+  // file's header line and comment; a D88 header's media and write-protect bytes.
+  std::string comment;
+  int mediaByte = -1, protectByte = -1;
 
   // The file, and which codec laid it out ("" for an image made in memory or
   // to be laid out afresh in another format).

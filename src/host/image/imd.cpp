@@ -243,6 +243,7 @@ DiskImage DecodeImd(std::vector<uint8_t> file, int disk) {
     }
     image.tracks.push_back(std::move(track));
   }
+  image.comment.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(p.headerEnd - 1));
   image.file = std::move(file);
   image.fileFormat = "imd";
   image.diskSize = image.file.size();
