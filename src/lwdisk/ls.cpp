@@ -133,9 +133,13 @@ int List(const Options& opt, Output& o) {
     ListText(v, o);
   }
   if (disks > 1 && opt.json && !opt.disk) {
-    o.out += "[\n";
-    for (size_t i = 0; i < listings.size(); ++i) o.out += (i ? ",\n" : "") + Layout(listings[i]);
-    o.out += "]\n";
+    o.out += "[";
+    for (size_t i = 0; i < listings.size(); ++i) {
+      std::string one = Layout(listings[i]);
+      one.pop_back();  // its line end
+      o.out += (i ? ",\n" : "\n") + one;
+    }
+    o.out += "\n]\n";
   } else if (opt.json && !listings.empty()) {
     o.out += Layout(listings[0]);
   }

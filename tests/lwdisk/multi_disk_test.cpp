@@ -82,6 +82,10 @@ TEST(MultiDiskD88, TheProgramWritesTheSecondDiskAndLeavesTheRestOfTheFile) {
   ASSERT_EQ(Lwdisk({"ls", path, "--disk", "2"}, out), 0) << out;
   EXPECT_EQ(out.find("Disk       2 of 2  SECOND\nVolume     ABCD\nDocuments  1\n"), 0u) << out;
   out.clear();
+  ASSERT_EQ(Lwdisk({"ls", path, "--json"}, out), 0) << out;
+  EXPECT_EQ(out.find("[\n{\"disk\": 1, \"volume\": \"ABCD\", \"documentCount\": 1, \"documents\": ["), 0u) << out;
+  EXPECT_NE(out.find("]},\n{\"disk\": 2, \"volume\": \"ABCD\""), std::string::npos) << out;
+  out.clear();
   EXPECT_EQ(Lwdisk({"check", path}, out), 0) << out;
   EXPECT_EQ(out, path + " disk 1: the tables agree\n" + path + " disk 2: the tables agree\n");
   out.clear();
