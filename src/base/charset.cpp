@@ -61,10 +61,4 @@ std::string SjisToUtf8(std::string_view sjis) {
   return out;
 }
 
-std::string FileNameToSjis(std::string_view name) {
-  std::string out;
-  if (Convert("CP932", "UTF-8", name, out)) return out;
-  return std::string(name);
-}
-
 }  // namespace rovak

@@ -13,8 +13,4 @@ std::string Sjis(std::string_view utf8);
 // becomes one "?" per byte.
 std::string SjisToUtf8(std::string_view sjis);
 
-// A host file name as the screens show it: a UTF-8 name converted, a name that
-// is not UTF-8 or has no Shift-JIS form kept as its bytes.
-std::string FileNameToSjis(std::string_view name);
-
 }  // namespace rovak

@@ -234,7 +234,7 @@ Cp932Text TextToCp932(std::string_view bytes, TextEncoding choice) {
   return {};
 }
 
-std::string HostFileNameToSjis(std::string_view name) {
+std::string FileNameToSjis(std::string_view name) {
   const Utf8Scan scan = ScanUtf8(name);
   if (!scan.wellFormed || !scan.multiByte) return std::string(name);
   return ToCp932(DecodeUtf8(name)).bytes;

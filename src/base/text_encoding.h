@@ -49,6 +49,6 @@ Cp932Text TextToCp932(std::string_view bytes, TextEncoding choice);
 // A host file name as the screens show it: a UTF-8 name converted character
 // by character, one kSjisSubstitute for each character without a Shift-JIS
 // form; a name that is not UTF-8 kept as its bytes.
-std::string HostFileNameToSjis(std::string_view name);
+std::string FileNameToSjis(std::string_view name);
 
 }  // namespace rovak

@@ -1,9 +1,9 @@
 #include "convert/text_loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
-
-#include <string_view>
+#include <vector>
 
 #include "base/sjis.h"
 #include "docdisk/codes.h"
@@ -11,23 +11,17 @@
 namespace rovak {
 
 namespace {
-constexpr int kCarriageReturn = 0x0D;
-constexpr int kLineFeed = 0x0A;
-constexpr int kEndOfFileMark = 0x1A;  // ^Z
+constexpr char kCarriageReturn = 0x0D;
+constexpr char kLineFeed = 0x0A;
+constexpr char kEndOfFileMark = 0x1A;  // ^Z
 constexpr int kTextKept = kTextLimit - 1;  // a text of this many bytes is taken whole
+// More of a file than the buffer can ever take, even from UTF-16 with CR LF
+// line ends; a longer file is read this far, like a device that never ends.
+constexpr size_t kFileReadLimit = size_t{16} << 20;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-// The next byte of the text as MS-DOS reads a text file: carriage returns
-// vanish, ^Z and the end of the file read as the end mark.
-int NextTextByte(std::FILE* file) {
-  int c;
-  do c = std::getc(file);
-  while (c == kCarriageReturn);
-  return c == EOF || c == kEndOfFileMark ? EndOfTextMark : c;
-}
 
 // Where a text without a line feed ends when cut: after the last whole
 // character among its first kTextKept bytes, read as the converter reads it
@@ -41,32 +35,72 @@ size_t CharacterBoundaryCut(const uint8_t* text) {
     at = next;
   }
 }
+
+bool EndsText(char c) { return c == kEndOfFileMark || static_cast<uint8_t>(c) == EndOfTextMark; }
 }  // namespace
 
-TextLoad LoadTextFile(const std::string& path, uint8_t* textBuffer) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return TextLoad::CannotOpen;
+LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* textBuffer) {
+  // A text read byte by byte (Shift-JIS, UTF-8) ends at its first ^Z or 0xFF
+  // before it is converted, so that nothing after them is judged or counted;
+  // in UTF-16 those bytes are parts of characters, and a ^Z character ends it.
+  const TextForm form = DetectTextForm(bytes, encoding);
+  if (form != TextForm::Utf16Le && form != TextForm::Utf16Be) {
+    size_t end = 0;
+    while (end < bytes.size() && !EndsText(bytes[end])) ++end;
+    bytes = bytes.substr(0, end);
+  }
+  const Cp932Text sjis = TextToCp932(bytes, encoding);
 
+  // Carriage returns vanish wherever they stand; ^Z, 0xFF and the end of the
+  // text read as the end mark.
   uint8_t* text = textBuffer;
+  LoadedText loaded;
+  std::vector<size_t> substitutesAt;  // where each substitute was stored
+  auto substitute = sjis.substitutes.begin();
   size_t count = 0;
   bool sawLineFeed = false;
   size_t lastLineFeed = 0;
-  for (;;) {
-    int b = NextTextByte(file.get());
-    text[count] = static_cast<uint8_t>(b);
-    if (b == EndOfTextMark) break;
-    if (++count == static_cast<size_t>(kTextLimit)) {
-      text[sawLineFeed ? lastLineFeed + 1 : CharacterBoundaryCut(text)] = EndOfTextMark;
-      return TextLoad::Cut;
+  for (size_t i = 0;; ++i) {
+    if (i < sjis.bytes.size() && sjis.bytes[i] == kCarriageReturn) continue;
+    if (i == sjis.bytes.size() || EndsText(sjis.bytes[i])) {
+      text[count] = EndOfTextMark;
+      break;
     }
-    if (b == kLineFeed) {
+    if (substitute != sjis.substitutes.end() && *substitute == i) {
+      substitutesAt.push_back(count);
+      ++substitute;
+    }
+    text[count] = static_cast<uint8_t>(sjis.bytes[i]);
+    if (++count == static_cast<size_t>(kTextLimit)) {
+      const size_t cut = sawLineFeed ? lastLineFeed + 1 : CharacterBoundaryCut(text);
+      text[cut] = EndOfTextMark;
+      loaded.load = TextLoad::Cut;
+      count = cut;
+      break;
+    }
+    if (sjis.bytes[i] == kLineFeed) {
       sawLineFeed = true;
       lastLineFeed = count - 1;
     }
   }
+  for (size_t at : substitutesAt) loaded.substitutes += at < count;
+  return loaded;
+}
+
+LoadedText LoadTextFile(const std::string& path, TextEncoding encoding, uint8_t* textBuffer) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return {TextLoad::CannotOpen};
+  std::string bytes;
+  char chunk[8192];
+  while (bytes.size() < kFileReadLimit) {
+    const size_t n = std::fread(chunk, 1, std::min(sizeof chunk, kFileReadLimit - bytes.size()), file.get());
+    bytes.append(chunk, n);
+    if (n == 0) break;
+  }
   // A file that opens but cannot be read (a directory, an I/O error) would
   // otherwise pass as a shorter text.
-  return std::ferror(file.get()) ? TextLoad::CannotOpen : TextLoad::Whole;
+  if (std::ferror(file.get())) return {TextLoad::CannotOpen};
+  return LoadText(bytes, encoding, textBuffer);
 }
 
 }  // namespace rovak

@@ -1,16 +1,30 @@
 // The input text file read into TextBuffer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "base/text_encoding.h"
 
 namespace rovak {
 constexpr size_t kTextBufferSize = 0xB000;  // 45056
-constexpr int kTextLimit = 45048;  // bytes stored before the text is cut
+constexpr int kTextLimit = 45048;  // Shift-JIS bytes stored before the text is cut
 
 enum class TextLoad { Whole, Cut, CannotOpen };
 
-// Reads the file at `path` into `textBuffer` (kTextBufferSize bytes) as
-// MS-DOS reads a text file, ended by EndOfTextMark. Cut: the text was too
-// long and ends at its last line feed (or character) that fits.
-TextLoad LoadTextFile(const std::string& path, uint8_t* textBuffer);
+struct LoadedText {
+  TextLoad load = TextLoad::Whole;
+  // Characters of the text kept that have no Shift-JIS form and stand as kSjisSubstitute.
+  size_t substitutes = 0;
+};
+
+// The text `bytes` of a file, turned to Shift-JIS as `encoding` says, stored
+// into `textBuffer` (kTextBufferSize bytes) as MS-DOS reads a text file,
+// ended by EndOfTextMark. Cut: the text was too long and ends at its last line
+// feed (or character) that fits.
+LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* textBuffer);
+
+// The same for the file at `path`.
+LoadedText LoadTextFile(const std::string& path, TextEncoding encoding, uint8_t* textBuffer);
 }  // namespace rovak

@@ -8,6 +8,7 @@
 
 #include "base/charset.h"
 #include "base/sjis.h"
+#include "base/text_encoding.h"
 #include "convert/document_writer.h"
 #include "convert/text_loader.h"
 #include "screens/console.h"
@@ -101,7 +102,9 @@ void WriteDocument(Run& run) {
 }
 
 void LoadTextFile(Run& run) {
-  switch (LoadTextFile(run.inputFileName, run.TextBuffer())) {
+  const LoadedText loaded = LoadTextFile(run.inputFileName, run.textEncoding, run.TextBuffer());
+  run.textSubstitutes = loaded.substitutes;
+  switch (loaded.load) {
     case TextLoad::Whole: return;
     case TextLoad::Cut:
       MoveTo(run, 5, 1);

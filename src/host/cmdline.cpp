@@ -1,14 +1,16 @@
 #include "host/cmdline.h"
 
+#include <optional>
+
 #include "host/image/codecs.h"
 
 namespace rovak {
 
 std::string Usage() {
-  return "Usage: rovak [--drive L[:N]=IMAGE]... [FILE] [/Pn] [/Dn] [/Tn] [/Unn] [/Lnn] [/Jnn] [/Gnn]\n"
+  return "Usage: rovak [--drive L[:N]=IMAGE]... [--encoding E] [FILE] [/Pn] [/Dn] [/Tn] [/Unn] [/Lnn] [/Jnn] [/Gnn]\n"
     "\n"
-    "Writes the Shift-JIS text FILE (default lwtmp.txt) as a new document onto a\n"
-    "LANWORD word-processor floppy, here a disk image file (" + FormatTitles() + ").\n"
+    "Writes the text FILE (default lwtmp.txt) as a new document onto a LANWORD\n"
+    "word-processor floppy, here a disk image file (" + FormatTitles() + ").\n"
     "The screens ask for the drive, the document to create or overwrite and the\n"
     "format; nothing is written before the last confirmation, and the image file\n"
     "is replaced only when the run ends normally.\n"
@@ -18,6 +20,12 @@ std::string Usage() {
     "                   once per letter; the drive prompt offers these letters\n"
     "  --drive L:N=IMAGE  the same with disk N (from 1) of a D88 file that\n"
     "                   holds several; L=IMAGE is disk 1\n"
+    "  --encoding E     the encoding of FILE: auto (the default), utf-8 or sjis;\n"
+    "                   auto reads a text that starts with a UTF-8 or UTF-16\n"
+    "                   byte-order mark, or is UTF-8 with characters beyond\n"
+    "                   ASCII, as Unicode, and anything else as Shift-JIS (code\n"
+    "                   page 932); a character with no Shift-JIS form is written\n"
+    "                   as the substitute mark, and their count is said at the end\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
     "  --               end of options: every later argument is a file name or /X\n"
@@ -55,6 +63,17 @@ HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args) {
       cl.help = true;
     } else if (a == "--version") {
       cl.version = true;
+    } else if (a == "--encoding" || a.compare(0, 11, "--encoding=") == 0) {
+      std::string value;
+      if (a == "--encoding") {
+        if (i + 1 >= args.size()) throw UsageError("--encoding needs a value: auto, utf-8 or sjis");
+        value = args[++i];
+      } else {
+        value = a.substr(11);
+      }
+      const std::optional<TextEncoding> encoding = ParseTextEncoding(value);
+      if (!encoding) throw UsageError("bad --encoding value \"" + value + "\": give auto, utf-8 or sjis");
+      cl.encoding = *encoding;
     } else if (a == "--drive" || a.compare(0, 8, "--drive=") == 0) {
       std::string value;
       if (a == "--drive") {

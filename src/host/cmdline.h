@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_encoding.h"
+
 namespace rovak {
 
 struct UsageError : std::runtime_error {
@@ -15,6 +17,7 @@ struct HostCommandLine {
   std::array<std::string, 4> drive;  // the image of each floppy unit (letters B to E); empty when none
   std::array<int, 4> disk{1, 1, 1, 1};  // which disk of its file, from 1
   std::vector<std::string> programArguments;
+  TextEncoding encoding = TextEncoding::Auto;
   bool help = false;
   bool version = false;
 };

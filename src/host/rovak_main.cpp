@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "base/charset.h"
+#include "base/text_encoding.h"
 #include "driver/program.h"
 #include "screens/run_state.h"
 #include "host/cmdline.h"
@@ -22,10 +24,22 @@ void Say(int fd, const std::string& text) {
     done += static_cast<size_t>(n);
   }
 }
+
 // Whether two paths name one file, links followed.
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat x {}, y {};
   return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// The file name stays as the user gave it, but for control characters, which
+// would break the line; the mark is shown as the terminal shows it.
+std::string SubstitutesLine(std::string file, size_t count) {
+  for (char& c : file)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  const std::string mark = LocaleIsUtf8() ? SjisToUtf8(kSjisSubstitute) : std::string(kSjisSubstitute);
+  return "rovak: " + std::to_string(count) + (count == 1 ? " character of " : " characters of ") + file +
+         (count == 1 ? " has" : " have") + " no Shift-JIS form and " + (count == 1 ? "was" : "were") +
+         " written as " + mark;
 }
 }  // namespace
 
@@ -67,6 +81,7 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
   Run run(console, clock);
   for (int u = 0; u < kDriveUnits; ++u)
     if (images[u]) run.units[u] = &images[u]->device();
+  run.textEncoding = cl.encoding;
 
   int status;
   try {
@@ -87,6 +102,7 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
     Say(errFd, std::string("rovak: ") + e.what());
     return kExitFailed;
   }
+  if (run.textSubstitutes > 0) Say(errFd, SubstitutesLine(run.inputFileName, run.textSubstitutes));
   return status;
 }
 

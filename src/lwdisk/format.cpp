@@ -3,6 +3,7 @@
 
 #include "base/charset.h"
 #include "base/sjis.h"
+#include "base/text_encoding.h"
 #include "docdisk/codes.h"
 #include "docdisk/layout.h"
 #include "lwdisk/commands.h"

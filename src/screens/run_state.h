@@ -54,6 +54,8 @@ struct Run {
   std::unique_ptr<uint8_t[]> textBuffer;  // TextBuffer, kTextBufferSize bytes
   std::string inputFileName = "lwtmp.txt";  // the host path, opened as given
   std::string inputFileNameSjis = "lwtmp.txt";  // its Shift-JIS form, shown and used for a title
+  TextEncoding textEncoding = TextEncoding::Auto;  // how the file's text is read
+  size_t textSubstitutes = 0;  // characters of the text loaded that have no Shift-JIS form
   int16_t targetIndexNumber = 0;
   int16_t newDocument = 1;
   FunctionKeyTable savedFunctionKeys{};

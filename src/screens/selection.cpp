@@ -64,11 +64,12 @@ void AppendPair(std::string& out, uint16_t sjis) {
   out += static_cast<char>(sjis & 0xFF);
 }
 
-// The part after the last colon or backslash, of that its last 12 characters.
+// The part after the last colon, backslash or slash (the host's folder
+// separator), of that its last 12 characters.
 std::string BaseName(std::string_view name) {
   std::vector<size_t> starts;  // where each character of the base name begins
   for (size_t i = 0; i < name.size(); i += SjisWholeCharLength(name, i)) {
-    if (name[i] == ':' || name[i] == '\\')
+    if (name[i] == ':' || name[i] == '\\' || name[i] == '/')
       starts.clear();
     else
       starts.push_back(i);

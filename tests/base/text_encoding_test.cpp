@@ -166,14 +166,14 @@ TEST(TextEncodingTest, ALongTextConvertsWhole) {
 }
 
 TEST(TextEncodingTest, FileNamesConvertCharacterByCharacter) {
-  EXPECT_EQ(HostFileNameToSjis("memo.txt"), "memo.txt");
-  EXPECT_EQ(HostFileNameToSjis("docs/メモ.txt"), "docs/\x83\x81\x83\x82.txt");
-  EXPECT_EQ(HostFileNameToSjis("caf\xC3\xA9_メモ.txt"), "caf\x81\xAC_\x83\x81\x83\x82.txt");
-  EXPECT_EQ(HostFileNameToSjis("😀😀.txt"), "\x81\xAC\x81\xAC.txt");
+  EXPECT_EQ(FileNameToSjis("memo.txt"), "memo.txt");
+  EXPECT_EQ(FileNameToSjis("docs/メモ.txt"), "docs/\x83\x81\x83\x82.txt");
+  EXPECT_EQ(FileNameToSjis("caf\xC3\xA9_メモ.txt"), "caf\x81\xAC_\x83\x81\x83\x82.txt");
+  EXPECT_EQ(FileNameToSjis("😀😀.txt"), "\x81\xAC\x81\xAC.txt");
   // A name that is not UTF-8, such as one written in Shift-JIS, keeps its bytes.
-  EXPECT_EQ(HostFileNameToSjis("\x83\x81\x83\x82.txt"), "\x83\x81\x83\x82.txt");
-  EXPECT_EQ(HostFileNameToSjis("\xB1\xB2.txt"), "\xB1\xB2.txt");
-  EXPECT_EQ(HostFileNameToSjis(""), "");
+  EXPECT_EQ(FileNameToSjis("\x83\x81\x83\x82.txt"), "\x83\x81\x83\x82.txt");
+  EXPECT_EQ(FileNameToSjis("\xB1\xB2.txt"), "\xB1\xB2.txt");
+  EXPECT_EQ(FileNameToSjis(""), "");
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ TEST(MakeNewDocumentTitle, FromTheBaseNameAndTheTimeStamp) {
       {"lwtmp.txt", "変換ｌｗｔｍｐ．ｔｘｔ０９２４０５　　　"},
       {"C:\\VERYLONGFILENAME.TXT", "変換ＦＩＬＥＮＡＭＥ．ＴＸＴ０９２４０５"},  // its last 12 characters
       {"\\README", "変換ＲＥＡＤＭＥ０９２４０５　　　　　　"},
-      {"SUB/FILE.TXT", "変換ＳＵＢ／ＦＩＬＥ．ＴＸＴ０９２４０５"},  // the slash is no separator
+      {"SUB/FILE.TXT", "変換ＦＩＬＥ．ＴＸＴ０９２４０５　　　　"},  // the host's folders
+      {"/home/a/docs/memo.txt", "変換ｍｅｍｏ．ｔｘｔ０９２４０５　　　　"},
+      {"docs/", "変換０９２４０５　　　　　　　　　　　　"},
       {"B:NOTE", "変換ＮＯＴＥ０９２４０５　　　　　　　　"},
       {"DIR\\", "変換０９２４０５　　　　　　　　　　　　"},
       {Sjis("あいうえおかきくけこさしすせそ"), "変換えおかきくけこさしすせそ０９２４０５"},  // characters, not bytes
