@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -110,6 +111,54 @@ TEST_F(LoadTextFileTest, WithoutLineFeedTheCutKeepsWholeCharacters) {
   EXPECT_EQ(Load(odd + "tail"), odd.substr(0, 45046));
   EXPECT_EQ(Load(trailLooksLikeLead), trailLooksLikeLead.substr(0, 45047));
   EXPECT_EQ(Load(lfFirst), "\n") << "a line feed at the first byte is a line feed all the same";
+}
+
+// The text of `bytes` as loaded, before the end mark.
+std::string Loaded(std::string_view bytes, LoadedText& loaded, TextEncoding encoding = TextEncoding::Auto) {
+  std::vector<uint8_t> buffer(kTextBufferSize, kUntouched);
+  loaded = LoadText(bytes, encoding, buffer.data());
+  const auto mark = std::find(buffer.begin(), buffer.end(), EndOfTextMark);
+  return std::string(buffer.begin(), mark);
+}
+
+TEST(LoadText, UnicodeIsShiftJisBeforeTheLoadingRules) {
+  LoadedText loaded;
+  // UTF-8: CR LF as LF, ^Z ends the text, and what follows it does not make the text Shift-JIS.
+  EXPECT_EQ(Loaded("メモ\r\nabc\r\n\x1A\x82\xA0\xB1", loaded), Sjis("メモ\nabc\n"));
+  // UTF-16: ^Z is a character; the byte 0x1A of "：" (U+FF1A) is not.
+  const std::string utf16 = std::string("\xFF\xFE\x1A\xFF\r\0\n\0\x1A\0x\0", 12);
+  EXPECT_EQ(Loaded(utf16, loaded), Sjis("：\n"));
+  EXPECT_EQ(loaded.load, TextLoad::Whole);
+  EXPECT_EQ(loaded.substitutes, 0u);
+}
+
+TEST(LoadText, TheLimitCountsShiftJisBytes) {
+  LoadedText loaded;
+  // 22523 kanji and a line feed: 45047 Shift-JIS bytes, 67570 bytes of UTF-8.
+  std::string whole;
+  for (int i = 0; i < 22523; ++i) whole += "漢";
+  whole += "\n";
+  EXPECT_EQ(Loaded(whole, loaded).size(), 45047u);
+  EXPECT_EQ(loaded.load, TextLoad::Whole);
+  EXPECT_EQ(Loaded(whole + "x", loaded).size(), 45047u);
+  EXPECT_EQ(loaded.load, TextLoad::Cut);
+}
+
+TEST(LoadText, OnlySubstitutesInThePartKeptAreCounted) {
+  LoadedText loaded;
+  std::string text = "\xF0\x9F\x98\x80\n";  // one substitute in the first line
+  while (text.size() < 45000) text += "abcdefgh\n";
+  text += std::string(100, 'x') + "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\n";  // two beyond the cut
+  EXPECT_EQ(Loaded(text, loaded).substr(0, 3), "\x81\xAC\n");
+  EXPECT_EQ(loaded.load, TextLoad::Cut);
+  EXPECT_EQ(loaded.substitutes, 1u);
+  Loaded(text.substr(0, 5) + "\xE2\x82\xAC", loaded);
+  EXPECT_EQ(loaded.substitutes, 2u);
+  // A 〓 of the text is no substitute, nor is anything in a Shift-JIS text.
+  Loaded("〓", loaded);
+  EXPECT_EQ(loaded.substitutes, 0u);
+  EXPECT_EQ(Loaded("\xF0\x9F\x98\x80", loaded, TextEncoding::Sjis), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(loaded.substitutes, 0u);
 }
 
 TEST_F(LoadTextFileTest, FileThatCannotBeOpenedEndsTheRun) {

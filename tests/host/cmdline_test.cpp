@@ -17,6 +17,9 @@ TEST(HostCommandLine, TakesDrivesAndLeavesTheProgramsArguments) {
   EXPECT_EQ(cl.programArguments, (std::vector<std::string>{"memo.txt", "/J40", "--odd"}));
   EXPECT_TRUE(ParseHostCommandLine({"--help"}).help);
   EXPECT_TRUE(ParseHostCommandLine({"--version"}).version);
+  EXPECT_EQ(ParseHostCommandLine({}).encoding, TextEncoding::Auto);
+  EXPECT_EQ(ParseHostCommandLine({"--encoding", "utf-8", "m.txt"}).encoding, TextEncoding::Utf8);
+  EXPECT_EQ(ParseHostCommandLine({"--encoding=SJIS"}).encoding, TextEncoding::Sjis);
 }
 
 TEST(HostCommandLine, RefusesBadUsageWithOneLine) {
@@ -24,6 +27,7 @@ TEST(HostCommandLine, RefusesBadUsageWithOneLine) {
       {"--bogus"}, {"--drive"}, {"--drive", "A=x.d88"}, {"--drive", "F=x"}, {"--drive", "B"},
       {"--drive", "B="}, {"--drive", "Bx.d88"}, {"--drive", "B=x", "--drive", "b=y"},
       {"--drive", "B:0=x"}, {"--drive", "B:=x"}, {"--drive", "B2=x"}, {"--drive", "B:x=y"},
+      {"--encoding"}, {"--encoding", "latin1"}, {"--encoding="},
   };
   for (const auto& args : bad) {
     try {
