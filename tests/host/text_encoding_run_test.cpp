@@ -25,7 +25,8 @@ struct Result {
 Result RunOn(const test::TempDir& dir, const std::string& text, const std::string& options = "") {
   test::FixtureDisk disk;
   disk.documents = {{.slot = 1, .cylinders = {2}}};
-  const std::string image = dir.Write("disk.d88", EncodeD88(test::LanwordImage(disk)));
+  DiskImage fresh = test::LanwordImage(disk);
+  const std::string image = dir.Write("disk.d88", EncodeD88(fresh));
   const std::string keys = dir.Write("keys", std::string("B\r\ry"));
   const std::string command = "SOURCE_DATE_EPOCH=946684800 TZ=UTC LC_ALL=C.UTF-8 " + std::string(ROVAK_BINARY) +
                               " --drive B=" + image + " " + options + " " + text + " <" + keys + " >" +

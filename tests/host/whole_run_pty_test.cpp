@@ -71,9 +71,8 @@ TEST(WholeRunOnATerminal, ANewDocument) {
   auto form = ScreenOf(run);
   EXPECT_EQ(form->Text(2, 24, 28), "【　書　　式　　設　　定　】") << form->Dump();
   EXPECT_EQ(form->Row(12), "       字数／行　：  40 字   (最大  44 字まで) /Jnn");
-  // The last 12 characters of the name (a slash is no separator), the day, the hour plus one, the minute.
-  EXPECT_NE(form->Row(15).find("タイトル　： 変換"), std::string::npos);
-  EXPECT_NE(form->Row(15).find("／ｍｅｍｏ．ｔｘｔ０９２４０５"), std::string::npos);
+  // The name after its folders, the day, the hour plus one, the minute.
+  EXPECT_NE(form->Row(15).find("タイトル　： 変換ｍｅｍｏ．ｔｘｔ０９２４０５"), std::string::npos);
   EXPECT_EQ(form->cursorRow(), 4);
   EXPECT_EQ(form->cursorColumn(), 28);
 
