@@ -45,7 +45,6 @@ int WriteBody(DiskSession& disk, ConversionState& conversion, const uint8_t* tex
   int u = lw::kFirstTextUnit;
   int p = 0;
   bool ended = false;
-  bool previousEndsWithLineStart = false;
   for (;;) {
     ended = ConvertUnit(conversion, text, format, d.workBlock.data()) == 1;
     uint8_t* w = d.workBlock.data();
@@ -59,18 +58,15 @@ int WriteBody(DiskSession& disk, ConversionState& conversion, const uint8_t* tex
     EncodeUnitHeader(w, {lw::unit::kTextType, static_cast<uint8_t>(u - 1), static_cast<uint8_t>(chainEnds ? 0 : u + 1),
                          DecodeUnitHeader(w).length, 0});
     ViewToDisk(d, 0, lw::kUnitSize);
-    bool endsWithLineStart = EndsWithLineStart(w);
+    const bool endsWithLineStart = EndsWithLineStart(w);
     WriteUnit(disk, u);
     RecordUnit(disk, u, conversion.linesInUnit);
     word[c] = NextUnitBit(word[c]);
     if (ended) {
-      // The line start that follows the text's last line is not counted. It
-      // is this unit's last code, or, when the text filled the unit before
-      // exactly and this one holds no code, the last code of that unit.
-      if (endsWithLineStart)
-        LowerLineCount(disk, u);
-      else if (lw::unit::Length(w) == 0 && previousEndsWithLineStart)
-        LowerLineCount(disk, u - 1);
+      // The line start that follows the text's last line is not counted when
+      // it is this unit's last code. A unit the text filled exactly keeps its
+      // count: the empty unit behind it counts 0.
+      if (endsWithLineStart) LowerLineCount(disk, u);
       break;
     }
     if (u == lw::kLastUnit) break;  // the rest of the text has no room in the directory unit
@@ -82,7 +78,6 @@ int WriteBody(DiskSession& disk, ConversionState& conversion, const uint8_t* tex
       word[c] = lw::map::kFree;
       d.cylinder = c;
     }
-    previousEndsWithLineStart = endsWithLineStart;
     ++u;
   }
   field[p] = static_cast<uint8_t>(c);

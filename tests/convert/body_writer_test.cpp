@@ -172,9 +172,12 @@ TEST(WriteBody, TheLastUnitCountsNoLineStartAfterTheText) {
       {"two lines, the last without line feed", "a\nb", 40, {2}},
       {"a wrap at the end", "ab", 1, {1}},
       {"an empty text", "", 40, {0}},
-      // 1 + 254 line starts fill unit 3 exactly; the empty unit 4 follows.
-      {"an exactly filled unit ending in a line start", std::string(254, '\n'), 40, {254, 0}},
+      // 1 + 254 line starts fill unit 3 exactly; the empty unit 4 follows and
+      // counts 0, the filled unit keeps all its line starts.
+      {"an exactly filled unit ending in a line start", std::string(254, '\n'), 40, {255, 0}},
       {"an exactly filled unit ending in a character", std::string(508, 'a'), 300, {1, 0}},
+      // Unit 3 full as above, then one full-width character and 254 line feeds fill unit 4.
+      {"a later unit filled exactly", std::string(254, '\n') + Sjis("あ") + std::string(254, '\n'), 40, {255, 254, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
