@@ -20,6 +20,7 @@ constexpr int kRollUp = 320, kRollDown = 326, kIns = 332, kDel = 338, kUp = 344,
 
 // Key codes the program tests.
 namespace key {
+constexpr uint8_t kBreak = 0x03;  // CTRL+C
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kDown = 0x0A;
 constexpr uint8_t kUp = 0x0B;

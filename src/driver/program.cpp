@@ -60,7 +60,8 @@ void LastConfirmation(Run& run) {
   PrintF(run, Sjis("索引No.%d に書き込みます。").c_str(), run.targetIndexNumber);
   MoveTo(run, 19, 6);
   Print(run, Sjis("何かキーを押してください。(中止 = ESC)　＞＞"));
-  if (ReadKey(run) == key::kEscape) {
+  // CTRL+C cancels as ESC does; every other key goes on.
+  if (const uint8_t k = ReadKeyOrBreak(run); k == key::kEscape || k == key::kBreak) {
     MoveTo(run, 19, 6);
     Print(run, Sjis("・・・・・・・変換を中止します・・・・・・・"));
     AbortProgram(run);

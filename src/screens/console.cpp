@@ -72,9 +72,15 @@ void Bell(Run& run, int times) { run.console.Write(std::string(times, static_cas
 // Once the keys have run out, the ESC that follows cancels the run: where ESC
 // only leaves a field of the form, the next key read ends it, so a script that
 // stops early never keeps the program waiting or spinning.
-uint8_t ReadKey(Run& run) {
+uint8_t ReadKeyOrBreak(Run& run) {
   if (run.console.InputEnded() && run.keysAfterInputEnded++ > 0) AbortProgram(run);
   return run.console.ReadKey();
+}
+
+uint8_t ReadKey(Run& run) {
+  const uint8_t k = ReadKeyOrBreak(run);
+  if (k == key::kBreak) AbortProgram(run);
+  return k;
 }
 
 void PrintDriveStatus(Run& run) { Print(run, DriveStatusLine(StatusOf(run.disk.drive))); }

@@ -25,7 +25,11 @@ void Print(Run& run, std::string_view sjis);
 void PrintF(Run& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void MoveTo(Run& run, int row, int column);
 void Bell(Run& run, int times = 1);
+// One key. CTRL+C ends the run through the abort path, at every prompt and in
+// every field: a person presses it to get out.
 uint8_t ReadKey(Run& run);
+// One key, CTRL+C passed on, for a prompt that shows a line of its own before it ends the run.
+uint8_t ReadKeyOrBreak(Run& run);
 
 // The drive-status line of the disk error report and the abort path, at the cursor.
 void PrintDriveStatus(Run& run);

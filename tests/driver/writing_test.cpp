@@ -303,6 +303,15 @@ TEST(Writing, TheCommandWritesTheDocumentIntoARawImageFile) {
   EXPECT_EQ(test::DocumentCount(third), 3);
 }
 
+TEST(Writing, CtrlCAtTheLastConfirmationLeavesTheImageFileAsItWas) {
+  test::TempDir dir;
+  const std::string image = test::WriteRawImage(dir, "disk.img", test::LanwordImage(KindsDisk(DocumentKind::Standard)));
+  const std::vector<uint8_t> original = test::ReadFile(image);
+  const std::string text = dir.Write("memo.txt", Sjis(kShortText));
+  EXPECT_EQ(Rovak(dir, {"--drive", "B=" + image, text}, {'b', CR, CR, 0x03}), kExitFailed);
+  EXPECT_EQ(test::ReadFile(image), original);
+}
+
 TEST(Writing, TheCommandLeavesTheImageFileAsItWasAfterADiskError) {
   // A D88 image whose cylinder 5 lacks head 0 sector 9: the overwrite has
   // released the old document and fails at the first text unit.

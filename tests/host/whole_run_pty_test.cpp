@@ -123,6 +123,9 @@ TEST(WholeRunOnATerminal, EveryCancelLeavesTheImageAndTheTerminal) {
       {"N at the overwrite question", {{" ) ＞ ", "B"}, {"画面移動 ) ＞", "1\r"}, {"( Y / N ) ", "n"}}},
       {"ESC on the form", {{" ) ＞ ", "B"}, {"画面移動 ) ＞", "\r"}, {"MS-DOSﾌｧｲﾙ", "\x1b"}}},
       {"ESC at the last confirmation", {{" ) ＞ ", "B"}, {"画面移動 ) ＞", "\r"}, {"MS-DOSﾌｧｲﾙ", "\r"}, {"＞＞", "\x1b"}}},
+      {"CTRL+C at the list", {{" ) ＞ ", "B"}, {"画面移動 ) ＞", "\x03"}}},
+      {"CTRL+C at the last confirmation",
+       {{" ) ＞ ", "B"}, {"画面移動 ) ＞", "\r"}, {"MS-DOSﾌｧｲﾙ", "\r"}, {"＞＞", "\x03"}, {"変換を中止します", ""}}},
   };
   for (const auto& c : cases) {
     Files f;

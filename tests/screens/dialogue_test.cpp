@@ -18,7 +18,7 @@
 namespace rovak {
 namespace {
 
-constexpr char CR = 0x0D, ESC = 0x1B, DOWN = 0x0A;
+constexpr char CR = 0x0D, ESC = 0x1B, DOWN = 0x0A, CTRL_C = 0x03;
 using test::Address;
 
 struct Dialogue {
@@ -149,6 +149,39 @@ TEST(Dialogue, EveryCancelEndsWithNothingWritten) {
     EXPECT_EQ(d.console.keysLeft(), 0u);
     if (c.abortRow) {
       EXPECT_EQ(d.screen().Row(c.abortRow), Sjis(c.message)) << c.keys.size();
+    }
+  }
+}
+
+TEST(Dialogue, CtrlCAtAnyPromptEndsTheRunThere) {
+  // Keys follow the CTRL+C that would write the document if it were taken
+  // for any other key: none of them is read.
+  const std::string rest = {CR, CR, CR, 'Y', CR, 'x'};
+  struct Case {
+    const char* where;
+    std::string keys;
+    int row;  // a row that holds the prompt's own line, 0 for none
+    std::string line;
+  } cases[] = {
+      {"drive prompt", {CTRL_C}, 0, ""},
+      {"list number field", {'b', CTRL_C}, 0, ""},
+      {"list number field, a digit typed", {'b', '0', CTRL_C}, 0, ""},
+      {"overwrite confirmation", {'b', '1', CR, CTRL_C}, 0, ""},
+      {"form OK line", {'b', CR, CTRL_C}, 0, ""},
+      {"form choice field", {'b', CR, DOWN, CTRL_C}, 0, ""},
+      {"form number field, a digit typed", {'b', CR, DOWN, DOWN, DOWN, DOWN, '1', CTRL_C}, 0, ""},
+      {"last confirmation", {'b', CR, CR, CTRL_C}, 19, "     ・・・・・・・変換を中止します・・・・・・・"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Dialogue d(c.keys + rest, OneDocument());
+    EXPECT_EQ(d.Run(), kExitFailed);
+    EXPECT_TRUE(d.Written().empty());
+    EXPECT_EQ(d.console.keysLeft(), rest.size());
+    EXPECT_EQ(d.screen().Row(22), Sjis("中断しました。・・・・・"));
+    EXPECT_EQ(d.console.table(), DefaultFunctionKeys());
+    if (c.row) {
+      EXPECT_EQ(d.screen().Row(c.row), Sjis(c.line));
     }
   }
 }

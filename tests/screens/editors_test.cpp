@@ -39,7 +39,7 @@ TEST(ReadListNumber, KeySequences) {
       {{'1', '2', BS, '9', CR}, 2, 9, 0, "9 ", 62},
       {{BS, CR}, 2, 0, 1, "  ", 61},
       {{'3', BS, BS, CR}, 2, 0, 1, "  ", 61},  // the second BS at the first cell empties the text
-      {{'4', 0x0C, 'x', 0x03, CR}, 2, 4, 0, "4 ", 62},  // keys without a meaning: no sound
+      {{'4', 0x0C, 'x', 0x01, CR}, 2, 4, 0, "4 ", 62},  // keys without a meaning: no sound
       {"98765\r", 5, 98765, 0, "98765", 65},
       {"9876543\r", 5, 98763, 0, "98763", 65},
       {{'4', ESC}, 2, EscapePressed, 0, "4 ", 62},
@@ -85,7 +85,7 @@ TEST(EditNumberField, KeySequences) {
       {30, 35, {'2', DOWN}, DownPressed, 2, 0, " 2"},
       {30, 35, {UP}, UpPressed, 30, 0, "30"},
       {5, 10, {'5', '2', ESC}, EscapePressed, 5, 0, "52"},  // the typed text stays until redrawn
-      {7, 10, {0x0C, 'a', 0x03, CR}, DownPressed, 7, 0, " 7"},
+      {7, 10, {0x0C, 'a', 0x01, CR}, DownPressed, 7, 0, " 7"},
       {100, 32767, {'3', '2', '7', '6', '7', CR}, DownPressed, 32767, 0, "32767"},
       {100, 32767, {'3', '2', '7', '6', '8', CR}, DownPressed, 3276, 1, " 3276"},
       {100, 32767, {'9', '9', '9', '9', '9', CR}, DownPressed, 9999, 1, " 9999"},
