@@ -8,7 +8,9 @@ namespace rovak {
 
 WriteOutcome WriteDocument(DiskSession& disk, ConversionState& conversion, const DocumentSource& source,
                            const Clock& clock, const WriteProgress& progress) {
-  if (LoadCylinderMap(disk, disk.ownedCylinderCount) == 1) return WriteOutcome::NoFreeSpace;
+  // No cylinder another document lists is written to or released, whatever the map says.
+  const OtherDocuments others{.read = true, .exceptSlot = source.newDocument ? 0 : source.targetIndexNumber};
+  if (LoadCylinderMap(disk, disk.ownedCylinderCount, others) == 1) return WriteOutcome::NoFreeSpace;
   if (!source.newDocument) ReleaseOldDocument(disk);
   disk.directoryUnit.fill(lw::directory::kFill);
   const bool whole = WriteBody(disk, conversion, source.text, source.format, progress.cylinderTaken) == 0;

@@ -34,7 +34,9 @@ struct WriteProgress {
 };
 
 // The volume record, the map and (for an overwrite) the old record must be as
-// the reading of the disk left them. A DiskError leaves the disk as far as it was written.
+// the reading of the disk left them. Before the cylinders are chosen every
+// index record is read again: no cylinder another document lists is written
+// to or released, whatever the map says. A DiskError leaves the disk as far as it was written.
 WriteOutcome WriteDocument(DiskSession& disk, ConversionState& conversion, const DocumentSource& source,
                            const Clock& clock, const WriteProgress& progress = {});
 

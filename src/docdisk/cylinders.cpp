@@ -1,25 +1,40 @@
 #include "docdisk/cylinders.h"
 
 #include <algorithm>
-#include <bitset>
 
 #include "docdisk/layout.h"
 #include "docdisk/record_io.h"
 
 namespace rovak {
 
-int LoadCylinderMap(DiskSession& disk, uint16_t ownedCylinderCount) {
+CylinderSet ReadListedCylinders(DiskSession& disk, int exceptSlot) {
+  CylinderSet listed;
+  Record r;
+  for (int p = 1; p <= lw::kIndexSlots; ++p) {
+    ReadRecord(disk, lw::kSystemCylinder, lw::IndexSlotPlace(p), r.data());
+    if (p == exceptSlot || r[lw::entry::kIndexNumber] == 0) continue;
+    for (uint8_t c : DecodeIndexEntry(r).cylinders) listed[c] = true;
+  }
+  return listed;
+}
+
+int LoadCylinderMap(DiskSession& disk, uint16_t ownedCylinderCount, OtherDocuments others) {
   CylinderMap& map = disk.cylinderMap;
   ReadRecord(disk, lw::kSystemCylinder, lw::kCylinderMapPlace, map.image.data());
   DecodeCylinderMap(map);
+  // A map can show a cylinder free that a document uses (a sector that could
+  // not be read comes back zeroed), and a record can list another document's
+  // cylinder: what the index lists is taken, whatever the map says.
+  const CylinderSet taken = others.read ? ReadListedCylinders(disk, others.exceptSlot) : CylinderSet{};
 
   // The owned cylinders stay in front, in their order. An entry that is no
-  // document cylinder (the system cylinder, 75, 76, beyond the disk) or that
-  // stands twice is dropped, so that neither a crafted record nor a map that
-  // shows an owned cylinder free can put a cylinder into the list twice or a
-  // document onto the system cylinder.
+  // document cylinder (the system cylinder, 75, 76, beyond the disk), that
+  // stands twice or that another document lists is dropped, so that neither a
+  // crafted record nor a map that shows an owned cylinder free can put a
+  // cylinder into the list twice, a document onto the system cylinder, or
+  // release another document's cylinder.
   auto& list = disk.cylinderList.entry;
-  std::bitset<256> listed;
+  CylinderSet listed = taken;
   int n = 0;
   int owned = std::min<int>({ownedCylinderCount, lw::entry::kMaxOwnedCylinders, kCylinderListPlaces - 1});
   for (int i = 0; i < owned && list[i] != 0; ++i) {

@@ -1,13 +1,32 @@
 // Cylinder allocation and the table updates of a document written.
 #pragma once
+#include <bitset>
 #include <cstdint>
 
 #include "docdisk/disk_session.h"
 
 namespace rovak {
+
+// A set of cylinder numbers, as a record's one-byte entries can name them.
+using CylinderSet = std::bitset<256>;
+
+// The documents whose cylinders LoadCylinderMap must leave alone. The
+// selection step builds a list it does not use and reads nothing more; the
+// writer reads every index record (all 48 slots) but the one it overwrites.
+struct OtherDocuments {
+  bool read = false;
+  int exceptSlot = 0;  // the slot of the document overwritten, 0 for a new one
+};
+
+// Every cylinder that a used index record lists, but the record in `exceptSlot`.
+CylinderSet ReadListedCylinders(DiskSession& disk, int exceptSlot);
+
 // Reads the map and appends the free cylinders to CylinderList behind the
 // `ownedCylinderCount` owned ones; 1 when CylinderList is then empty, else 0.
-int LoadCylinderMap(DiskSession& disk, uint16_t ownedCylinderCount);
+// With `others.read`, the index records are read right after the map, and a
+// cylinder another document lists is neither offered free nor kept as owned,
+// whatever the map says.
+int LoadCylinderMap(DiskSession& disk, uint16_t ownedCylinderCount, OtherDocuments others = {});
 void StoreCylinderMap(DiskSession& disk);
 void ReleaseOldDocument(DiskSession& disk);
 void AdjustDocumentCount(DiskSession& disk, int delta);

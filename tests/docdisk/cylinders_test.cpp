@@ -74,6 +74,37 @@ TEST(LoadCylinderMap, DroppedOwnedEntriesLowerTheOwnedCount) {
   EXPECT_EQ(ListOf(d.run), (std::vector<int>{9, 11}));
 }
 
+TEST(LoadCylinderMap, ReadsEveryIndexRecordAfterTheMapAndKeepsOffWhatTheyList) {
+  // A zeroed map. The count says 1, yet slot 48 holds a document too. The
+  // free-7 record in slot 5 lists 9 and 10 from 0xE1 (its 0xE0 holds 7, no
+  // cylinder of it). The overwritten record in slot 2 lists 4, which slot 48 lists as well.
+  test::FixtureDisk disk{.documentCount = 1, .zeroedMap = true};
+  disk.documents = {{.slot = 2, .cylinders = {3}, .listedCylinders = {3, 4}},
+                    {.slot = 5, .kind = DocumentKind::Free7, .cylinders = {9, 10}},
+                    {.slot = 48, .cylinders = {4}}};
+  test::DiskRun d(test::LanwordImage(disk));
+  test::TransferLog log(d.device);
+  d.run.disk.device = &log;
+  PutOwned(d.run, {3, 4});
+  EXPECT_EQ(LoadCylinderMap(d.run.disk, 2, {.read = true, .exceptSlot = 2}), 0);
+
+  ASSERT_EQ(log.at.size(), 49u);
+  EXPECT_EQ(log.at[0].cylinder, 1);
+  EXPECT_EQ(log.at[0].head, 0);
+  EXPECT_EQ(log.at[0].sector, 2);
+  for (int p = 1; p <= 48; ++p) {
+    const lw::SectorPlace at = lw::IndexSlotPlace(p);
+    EXPECT_EQ(log.at[p].cylinder, 1);
+    EXPECT_EQ(log.at[p].head, at.head) << p;
+    EXPECT_EQ(log.at[p].sector, at.sector) << p;
+  }
+  EXPECT_TRUE(test::WrittenSectors(d.device.image()).empty());
+  EXPECT_EQ(d.run.disk.ownedCylinderCount, 1);
+  std::vector<int> want = {3, 2, 5, 6, 7, 8};
+  for (int c = 11; c <= 74; ++c) want.push_back(c);
+  EXPECT_EQ(ListOf(d.run), want);
+}
+
 TEST(StoreCylinderMap, WritesTheWordsAndKeepsEveryOtherByte) {
   test::DiskRun d(test::LanwordImage({.mapWords = {{75, 0x1FFF}, {76, 0x0123}}}));
   Record before = test::RecordView(d.device.image(), 1, 0, 2);

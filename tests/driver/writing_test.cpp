@@ -204,26 +204,64 @@ TEST(Writing, ACraftedOldRecordCannotSendTheDocumentOntoOtherCylinders) {
   EXPECT_EQ(test::MapWord(w.after(), 6), 0x1FFF);
 }
 
-// A device that notes where every transfer goes.
-struct Log : SectorDevice {
-  explicit Log(SectorDevice& d) : inner(d) {}
-  uint8_t Read(const SectorAddress& a, Density d, std::span<uint8_t> data) override {
-    at.push_back(a);
-    return inner.Read(a, d, data);
+TEST(Writing, NoDocumentIsWrittenOverWhateverTheMapOrAnOldRecordSays) {
+  // Slot 1 holds a document on cylinder 2, slot 2 one on cylinder 3. The map
+  // sector comes back zeroed, or slot 2's record also lists cylinder 2.
+  const test::FixtureDocument first{.slot = 1, .cylinders = {2}};
+  const test::FixtureDocument zeroedMapSecond{.slot = 2, .cylinders = {3}};
+  const test::FixtureDocument listsTheFirstsCylinder{.slot = 2, .cylinders = {3}, .listedCylinders = {3, 2}};
+  struct Case {
+    const char* what;
+    test::FixtureDisk disk;
+    std::string keys;
+    std::vector<int> cylinders;  // where the text goes
+    int slot;
+  } cases[] = {
+      {"zeroed map, a new document", {.documents = {first, zeroedMapSecond}, .zeroedMap = true}, kNewDocument, {4, 5}, 3},
+      {"zeroed map, an overwrite", {.documents = {first, zeroedMapSecond}, .zeroedMap = true}, Overwrite(2), {3, 4}, 2},
+      {"a record lists another's cylinder, a new document", {.documents = {first, listsTheFirstsCylinder}},
+       kNewDocument, {4, 5}, 3},
+      {"a record lists another's cylinder, an overwrite", {.documents = {first, listsTheFirstsCylinder}},
+       Overwrite(2), {3, 4}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Writing w(test::LanwordImage(c.disk), Wide(5500), c.keys);
+    ASSERT_EQ(w.Run(), kExitWritten);
+    ExpectDocument(w.before, w.after(), c.cylinders, 14, c.slot, test::WrittenSectors(w.after()));
+    for (const test::FixtureDocument& d : c.disk.documents) {
+      if (d.slot == c.slot) continue;
+      for (const Address& a : test::HeldSectors(d))
+        EXPECT_EQ(test::SectorView(w.after(), a.cylinder, a.head, a.sector),
+                  test::SectorView(w.before, a.cylinder, a.head, a.sector))
+            << test::ToString(a);
+    }
   }
-  uint8_t Write(const SectorAddress& a, Density d, std::span<const uint8_t> data) override {
-    at.push_back(a);
-    return inner.Write(a, d, data);
+}
+
+TEST(Writing, WhenTheIndexListsEveryCylinderNothingIsWritten) {
+  // A zeroed map, and records in slots 1 to 3 that list cylinders 2 to 74
+  // between them. Slot 4 lists only cylinder 66, which slot 3 lists too.
+  test::FixtureDisk disk{.zeroedMap = true};
+  for (int slot = 1, c = 2; c <= 74; ++slot) {
+    test::FixtureDocument d{.slot = slot, .cylinders = {c}};
+    for (int i = 0; i < 32 && c <= 74; ++i) d.listedCylinders.push_back(c++);
+    disk.documents.push_back(d);
   }
-  SectorDevice& inner;
-  std::vector<SectorAddress> at;
-};
+  disk.documents.push_back({.slot = 4, .cylinders = {66}});
+  for (const std::string& keys : {kNewDocument, Overwrite(4)}) {
+    Writing w(test::LanwordImage(disk), kShortText, keys);
+    EXPECT_EQ(w.Run(), kExitFailed);
+    EXPECT_EQ(w.console.screen().Row(20), Sjis("ＦＤに空き領域がありません！！"));
+    EXPECT_TRUE(test::WrittenSectors(w.after()).empty());
+  }
+}
 
 TEST(Writing, ADiskErrorAtAnyTransferOfAnOverwriteEndsThroughTheErrorReport) {
   const DiskImage disk = test::LanwordImage(KindsDisk(DocumentKind::Free));
   const std::string text = Wide(5500);
   ImageDevice clean(disk);
-  Log log(clean);
+  test::TransferLog log(clean);
   Writing probe(disk, text, Overwrite(2), &log);
   ASSERT_EQ(probe.Run(), kExitWritten);
   const Addresses allowed = test::WrittenSectors(clean.image());

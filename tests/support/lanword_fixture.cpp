@@ -256,6 +256,10 @@ DiskImage LanwordImage(const FixtureDisk& disk) {
     map[lw::map::WordOffset(c) + 1] = static_cast<uint8_t>(word[c]);
   }
   PutRecord(image, lw::kSystemCylinder, 0, 2, map);
+  if (disk.zeroedMap) {
+    const std::span<uint8_t> bytes = SectorOf(image, lw::kSystemCylinder, 0, 2).data;
+    std::fill(bytes.begin(), bytes.end(), 0);
+  }
 
   for (int p = 1; p <= lw::kIndexSlots; ++p) {
     lw::SectorPlace at = lw::IndexSlotPlace(p);
@@ -301,6 +305,17 @@ std::set<Address> DifferingSectors(const DiskImage& before, const DiskImage& aft
     for (const auto& s : t.sectors) {
       const ImageSector& other = SectorOf(after, t.cylinder, t.head, s.r);
       if (!std::ranges::equal(other.data, s.data)) out.insert({t.cylinder, t.head, s.r});
+    }
+  return out;
+}
+
+std::set<Address> HeldSectors(const FixtureDocument& d) {
+  const lw::SectorPlace slot = lw::IndexSlotPlace(d.slot);
+  std::set<Address> out = {{lw::kSystemCylinder, slot.head, slot.sector}};
+  for (int c : d.cylinders)
+    for (int n = 1; n <= lw::kSectorsPerCylinder; ++n) {
+      const lw::SectorPlace at = lw::LinearSector(n);
+      out.insert({c, at.head, at.sector});
     }
   return out;
 }

@@ -47,6 +47,7 @@ struct FixtureDisk {
   int documentCount = -1;           // byte 0x18; -1: the number of documents
   std::map<int, uint16_t> mapWords{}; // map words set after the documents' own (cylinder -> word)
   bool noFreeCylinder = false;      // every cylinder 2 to 74 that no document holds is in use
+  bool zeroedMap = false;           // the map sector holds 0 bytes, as an unreadable sector is imaged
 };
 
 // Cylinder 1 holds the volume record, the map (word of cylinder 1 is 0x1FFF)
@@ -65,6 +66,21 @@ struct DiskRun {
   Run run{console, clock};
   // TextBuffer holds `sjis` and the end mark.
   void SetText(const std::string& sjis);
+};
+
+// A device that notes where every transfer goes, reads and writes alike.
+struct TransferLog : SectorDevice {
+  explicit TransferLog(SectorDevice& d) : inner(d) {}
+  uint8_t Read(const SectorAddress& a, Density d, std::span<uint8_t> data) override {
+    at.push_back(a);
+    return inner.Read(a, d, data);
+  }
+  uint8_t Write(const SectorAddress& a, Density d, std::span<const uint8_t> data) override {
+    at.push_back(a);
+    return inner.Write(a, d, data);
+  }
+  SectorDevice& inner;
+  std::vector<SectorAddress> at;
 };
 
 // The image as a raw image file in `dir`; returns its path.
@@ -94,5 +110,7 @@ std::vector<Address> UnitSectors(int cylinder, int position);
 std::set<Address> DifferingSectors(const DiskImage& before, const DiskImage& after);
 // Sectors an ImageDevice wrote (whatever their new bytes).
 std::set<Address> WrittenSectors(const DiskImage& image);
+// What a fixture document holds: its index slot and every sector of its cylinders.
+std::set<Address> HeldSectors(const FixtureDocument& d);
 
 }  // namespace rovak::test
