@@ -168,6 +168,7 @@ TEST(Console, ChooseDriveTakesOnlyOfferedLetters) {
 }  // namespace
 }  // namespace rovak
 
+#include "support/document_check.h"
 #include "support/lanword_fixture.h"
 
 namespace rovak {
@@ -212,6 +213,7 @@ TEST(Program, AnyKeyButEscAtTheLastConfirmationWrites) {
     EXPECT_EQ(Ends(d.run, {text}), 0) << k;
     EXPECT_FALSE(test::WrittenSectors(d.device.image()).empty());
     EXPECT_EQ(test::DocumentCount(d.device.image()), 1);
+    EXPECT_EQ(test::ExpectDirectoryUnit(d.device.image(), 1), 3);
     EXPECT_EQ(d.console.table(), DefaultFunctionKeys());
   }
 }

@@ -15,6 +15,7 @@
 #include "host/image/image_device.h"
 #include "host/image/image_file.h"
 #include "host/rovak_main.h"
+#include "support/document_check.h"
 #include "support/lanword_fixture.h"
 #include "support/temp_dir.h"
 
@@ -87,9 +88,8 @@ void ExpectDocument(const DiskImage& before, const DiskImage& after, const std::
   want.resize(32);
   EXPECT_EQ(field, want);
 
+  EXPECT_EQ(test::ExpectDirectoryUnit(after, slot), lastUnit);
   auto directory = test::UnitView(after, cylinders[0], 1);
-  EXPECT_EQ(directory[0], 0x43);
-  EXPECT_EQ(directory[3] | directory[4] << 8, 4 * lastUnit - 6);
   for (int u = 3; u <= lastUnit; ++u) {
     auto unit = test::UnitView(after, cylinders[lw::UnitListEntry(u)], lw::UnitPosition(u));
     ASSERT_EQ(unit[0], 0x54) << u;
@@ -199,6 +199,7 @@ TEST(Writing, ACraftedOldRecordCannotSendTheDocumentOntoOtherCylinders) {
   // Only cylinder 6 is the document's; slot 3 gets the record.
   Addresses written = test::WrittenSectors(w.after());
   EXPECT_EQ(written, DocumentSectors({6}, 13, 3));
+  EXPECT_EQ(test::ExpectDirectoryUnit(w.after(), 3), 13);
   EXPECT_EQ(test::IndexRecordView(w.after(), 9), test::IndexRecordView(w.before, 9));
   EXPECT_EQ(test::MapWord(w.after(), 1), 0x1FFF);
   EXPECT_EQ(test::MapWord(w.after(), 6), 0x1FFF);
@@ -255,6 +256,97 @@ TEST(Writing, WhenTheIndexListsEveryCylinderNothingIsWritten) {
     EXPECT_EQ(w.console.screen().Row(20), Sjis("ＦＤに空き領域がありません！！"));
     EXPECT_TRUE(test::WrittenSectors(w.after()).empty());
   }
+}
+
+// Until the index record, the last write, the index shows the slot as it
+// was; the text goes down before any table that refers to it.
+TEST(Writing, ANewDocumentWritesItsSectorsInOrder) {
+  ImageDevice disk(test::LanwordImage());
+  test::TransferLog log(disk);
+  Writing w(disk.image(), kShortText, kNewDocument, &log);
+  ASSERT_EQ(w.Run(), kExitWritten);
+  const std::vector<Address> order = {
+      {2, 0, 9}, {2, 0, 10}, {2, 0, 11}, {2, 0, 12},  // text unit 3
+      {1, 0, 2},                                      // the cylinder map
+      {2, 0, 1}, {2, 0, 2},                           // the directory unit
+      {1, 0, 1},                                      // the volume record, count raised
+      {2, 0, 5}, {2, 0, 6}, {2, 0, 7}, {2, 0, 8},     // the I unit
+      {1, 0, 5},                                      // the index record of slot 1
+  };
+  EXPECT_EQ(log.Writes(), order);
+}
+
+TEST(Writing, AnOverwriteWritesItsSectorsInOrder) {
+  // The document of slot 2 on cylinders 5, 6 and 8 becomes units 3 to 14 on 5 and 6.
+  ImageDevice disk(test::LanwordImage(KindsDisk(DocumentKind::Standard)));
+  test::TransferLog log(disk);
+  Writing w(disk.image(), Wide(5500), Overwrite(2), &log);
+  ASSERT_EQ(w.Run(), kExitWritten);
+  const std::vector<Address> order = {
+      {1, 0, 1},                                          // the volume record, count lowered
+      {1, 0, 2},                                          // the map, the old cylinders free
+      {5, 0, 9}, {5, 0, 10}, {5, 0, 11}, {5, 0, 12},      // unit 3
+      {5, 0, 13}, {5, 0, 14}, {5, 0, 15}, {5, 0, 16},     // unit 4
+      {5, 0, 17}, {5, 0, 18}, {5, 0, 19}, {5, 0, 20},     // unit 5
+      {5, 0, 21}, {5, 0, 22}, {5, 0, 23}, {5, 0, 24},     // unit 6
+      {5, 0, 25}, {5, 0, 26}, {5, 1, 1}, {5, 1, 2},       // unit 7, across the heads
+      {5, 1, 3}, {5, 1, 4}, {5, 1, 5}, {5, 1, 6},         // unit 8
+      {5, 1, 7}, {5, 1, 8}, {5, 1, 9}, {5, 1, 10},        // unit 9
+      {5, 1, 11}, {5, 1, 12}, {5, 1, 13}, {5, 1, 14},     // unit 10
+      {5, 1, 15}, {5, 1, 16}, {5, 1, 17}, {5, 1, 18},     // unit 11
+      {5, 1, 19}, {5, 1, 20}, {5, 1, 21}, {5, 1, 22},     // unit 12
+      {5, 1, 23}, {5, 1, 24}, {5, 1, 25}, {5, 1, 26},     // unit 13
+      {6, 0, 1}, {6, 0, 2}, {6, 0, 3}, {6, 0, 4},         // unit 14, on the second cylinder
+      {1, 0, 2},                                          // the map
+      {5, 0, 1}, {5, 0, 2},                               // the directory unit
+      {1, 0, 1},                                          // the volume record, count raised
+      {5, 0, 5}, {5, 0, 6}, {5, 0, 7}, {5, 0, 8},         // the I unit
+      {1, 0, 6},                                          // the index record of slot 2
+  };
+  EXPECT_EQ(log.Writes(), order);
+}
+
+// The disk bytes of one record, as stored.
+std::vector<uint8_t> DiskBytes(const DiskImage& image, int cylinder, int head, int first, int count) {
+  std::vector<uint8_t> out;
+  for (int s = first; s < first + count; ++s)
+    for (const ImageSector& sector : FindTrack(image, cylinder, head)->sectors)
+      if (sector.r == s) out.insert(out.end(), sector.data.begin(), sector.data.end());
+  return out;
+}
+
+std::vector<uint8_t> Then(std::vector<uint8_t> bytes, size_t size, std::vector<uint8_t> pair) {
+  while (bytes.size() < size) bytes.insert(bytes.end(), pair.begin(), pair.end());
+  return bytes;
+}
+
+TEST(Writing, WhatReachesTheDiskIsTheByteCodeOfEachUnit) {
+  // Half-width a; full-width あ (JIS 0x2422) behind a half blank; half-width
+  // katakana ｶ; a tab; 勝 (JIS 0x3E21, row 0x3E); a line feed.
+  Writing w(test::LanwordImage(), "aあｶ\t勝\r\n", kNewDocument);
+  ASSERT_EQ(w.Run(), kExitWritten);
+  // Each byte as the disk holds it, from the text view through the byte code:
+  // 0x54 E3, 0x12 12, 0x67 66, 0x74 80, 0x68 67, 0x61 57, 0x6A 69, 0x21 4F,
+  // 0x63 62, 0x22 7F, 0x69 68, 0x36 F6, 0x7E A1, 0x3E 6E, 0x20 40.
+  const std::vector<uint8_t> text = Then({0xE3, 0x02, 0x00, 0x12, 0x00, 0x00,
+                                          0x66, 0x80,   // line start
+                                          0x67, 0x57,   // a
+                                          0x69, 0x4F,   // half blank
+                                          0x62, 0x7F,   // あ
+                                          0x68, 0xF6,   // ｶ
+                                          0x69, 0x4F,   // the tab, a half blank
+                                          0xA1, 0x4F,   // 勝
+                                          0x66, 0x6E,   // line end
+                                          0x66, 0x80},  // line start
+                                         1024, {0x40});
+  EXPECT_EQ(DiskBytes(w.after(), 2, 0, 9, 4), text);
+  // 0x43 C3, 0x06 2E, 0x80 20; the entry of unit 3 counts one line.
+  const std::vector<uint8_t> directory =
+      Then({0xC3, 0x00, 0x00, 0x2E, 0x00, 0x00, 0x20, 0x02, 0x20, 0x03, 0x02, 0x01}, 512, {0x40});
+  EXPECT_EQ(DiskBytes(w.after(), 2, 0, 1, 2), directory);
+  // 0x49 C9, 0xFA FA, 0x03 03; the ideographic space 0x60 0x21 as 79 4F.
+  const std::vector<uint8_t> iUnit = Then({0xC9, 0x00, 0x00, 0xFA, 0x03, 0x00}, 1024, {0x79, 0x4F});
+  EXPECT_EQ(DiskBytes(w.after(), 2, 0, 5, 4), iUnit);
 }
 
 TEST(Writing, ADiskErrorAtAnyTransferOfAnOverwriteEndsThroughTheErrorReport) {

@@ -7,6 +7,7 @@
 
 #include "driver/program.h"
 #include "base/charset.h"
+#include "support/document_check.h"
 #include "support/lanword_fixture.h"
 #include "support/pty_run.h"
 #include "support/vterm_screen.h"
@@ -86,6 +87,7 @@ TEST(WholeRunOnATerminal, ANewDocument) {
   auto written = test::ReadRawImage(f.image);
   EXPECT_TRUE(test::DifferingSectors(Predicted(f, "b\r\rn"), written).empty());
   EXPECT_EQ(test::DocumentCount(written), 3);
+  EXPECT_EQ(test::ExpectDirectoryUnit(written, 3), 3);
   EXPECT_FALSE(test::DifferingSectors(f.before, written).empty());
 }
 
@@ -111,6 +113,7 @@ TEST(WholeRunOnATerminal, AnOverwriteAfterYes) {
   auto written = test::ReadRawImage(f.image);
   EXPECT_TRUE(test::DifferingSectors(Predicted(f, "B2\ry\r\r"), written).empty());
   EXPECT_EQ(test::DocumentCount(written), 2);
+  EXPECT_EQ(test::ExpectDirectoryUnit(written, 2), 3);
 }
 
 TEST(WholeRunOnATerminal, EveryCancelLeavesTheImageAndTheTerminal) {

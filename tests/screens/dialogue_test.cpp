@@ -12,6 +12,7 @@
 #include "base/charset.h"
 #include "host/image/image_device.h"
 #include "screens/key_trace.h"
+#include "support/document_check.h"
 #include "support/lanword_fixture.h"
 #include "support/temp_dir.h"
 
@@ -90,6 +91,7 @@ TEST(Dialogue, ANewDocumentFromTheFirstKeyToTheLastSector) {
   expected.merge(Sectors(3, 0, 5, 12));
   EXPECT_EQ(d.Written(), expected);
   EXPECT_EQ(test::DifferingSectors(d.before, d.device.image()), expected);
+  EXPECT_EQ(test::ExpectDirectoryUnit(d.device.image(), 2), 3);
 
   const Record r = test::IndexRecordView(d.device.image(), 2);
   EXPECT_EQ(r[lw::entry::kIndexNumber], 2);
@@ -113,6 +115,11 @@ TEST(Dialogue, AnOverwriteAfterYReusesTheOldCylinders) {
   for (const test::FixtureDisk& disk : {OneDocument(), full}) {
     Dialogue d(keys, disk);
     ASSERT_EQ(d.Run(), kExitWritten);
+    // The form stands on a cleared screen, none of the confirmation's lines under it.
+    const test::Screen& form = d.console.seen.at(4);
+    EXPECT_EQ(form.Row(2), std::string(23, ' ') + Sjis("【　書　　式　　設　　定　】"));
+    for (int r : {3, 5, 9, 14, 17, 18, 19, 20, 21, 22, 23}) EXPECT_EQ(form.Row(r), "") << r;
+    EXPECT_EQ(form.Row(7), "       " + Sjis("用紙方向　： 2 (1:縦方向　2:横方向)     /Dn"));
     const Record r = test::IndexRecordView(d.device.image(), 1);
     EXPECT_EQ(r[lw::entry::kNotInterpreted], 0x5A);  // kept from the old record
     EXPECT_EQ(Field(r, lw::entry::kCharsPerLine, 6), Sjis("０３０"));
@@ -121,6 +128,7 @@ TEST(Dialogue, AnOverwriteAfterYReusesTheOldCylinders) {
     EXPECT_EQ(r[lw::entry::kCylinderList], 2);
     EXPECT_EQ(r[lw::entry::kCylinderList + 1], 0);
     EXPECT_EQ(test::DocumentCount(d.device.image()), 1);
+    EXPECT_EQ(test::ExpectDirectoryUnit(d.device.image(), 1), 3);
     EXPECT_EQ(test::MapWord(d.device.image(), 2), 0x1C00);
     EXPECT_EQ(test::MapWord(d.device.image(), 4), 0);  // the old second cylinder is free again
     for (const Address& a : d.Written()) EXPECT_TRUE(a.cylinder == 1 || a.cylinder == 2) << test::ToString(a);
@@ -187,12 +195,20 @@ TEST(Dialogue, CtrlCAtAnyPromptEndsTheRunThere) {
 }
 
 TEST(Dialogue, AnIndexWithoutAWritableSlotEndsTheRun) {
-  test::FixtureDisk disk;
-  for (int slot = 1; slot <= 45; ++slot) disk.documents.push_back({.slot = slot, .cylinders = {2}});
-  Dialogue d({'b', CR}, disk);  // the first free slot is 46
-  EXPECT_EQ(d.Run(), kExitFailed);
-  EXPECT_TRUE(d.Written().empty());
-  EXPECT_EQ(d.console.keysLeft(), 0u);
+  // 45 documents leave slot 46 as the first free one; 48 leave none, and the
+  // new-document row carries index number 0.
+  for (int used : {45, 48}) {
+    SCOPED_TRACE(used);
+    test::FixtureDisk disk;
+    for (int slot = 1; slot <= used; ++slot) disk.documents.push_back({.slot = slot, .cylinders = {2}});
+    Dialogue d({'b', CR}, disk);
+    EXPECT_EQ(d.Run(), kExitFailed);
+    EXPECT_TRUE(d.Written().empty());
+    EXPECT_EQ(d.console.keysLeft(), 0u);
+    EXPECT_EQ(d.screen().Row(22), Sjis("中断しました。・・・・・"));
+    EXPECT_EQ(d.run.targetIndexNumber, used == 48 ? 0 : 46);
+    EXPECT_EQ(d.console.table(), DefaultFunctionKeys());
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,19 +69,36 @@ struct DiskRun {
   void SetText(const std::string& sjis);
 };
 
+struct Address {
+  int cylinder = 0, head = 0, sector = 0;
+  auto operator<=>(const Address&) const = default;
+};
+std::string ToString(const Address& a);
+inline void PrintTo(const Address& a, std::ostream* os) { *os << ToString(a); }
+
 // A device that notes where every transfer goes, reads and writes alike.
 struct TransferLog : SectorDevice {
   explicit TransferLog(SectorDevice& d) : inner(d) {}
   uint8_t Read(const SectorAddress& a, Density d, std::span<uint8_t> data) override {
     at.push_back(a);
+    written.push_back(false);
     return inner.Read(a, d, data);
   }
   uint8_t Write(const SectorAddress& a, Density d, std::span<const uint8_t> data) override {
     at.push_back(a);
+    written.push_back(true);
     return inner.Write(a, d, data);
+  }
+  // The writes alone, in their order.
+  std::vector<Address> Writes() const {
+    std::vector<Address> out;
+    for (size_t i = 0; i < at.size(); ++i)
+      if (written[i]) out.push_back({at[i].cylinder, at[i].head, at[i].sector});
+    return out;
   }
   SectorDevice& inner;
   std::vector<SectorAddress> at;
+  std::vector<bool> written;
 };
 
 // The image as a raw image file in `dir`; returns its path.
@@ -99,11 +117,6 @@ int DocumentCount(const DiskImage& image);
 // Puts a record's text view into a sector (256-byte sectors only).
 void PutRecord(DiskImage& image, int cylinder, int head, int sector, const Record& view);
 
-struct Address {
-  int cylinder = 0, head = 0, sector = 0;
-  auto operator<=>(const Address&) const = default;
-};
-std::string ToString(const Address& a);
 // The sectors of a cylinder's unit position (1 to 13).
 std::vector<Address> UnitSectors(int cylinder, int position);
 // Sectors whose bytes differ between two images of the same geometry.

@@ -9,6 +9,7 @@
 
 #include "driver/program.h"
 #include "host/image/image_file.h"
+#include "support/document_check.h"
 #include "support/lanword_fixture.h"
 #include "support/temp_dir.h"
 
@@ -60,6 +61,7 @@ TEST(WholeRun, OnEachFormatChangesOnlyTheSectorsItWrites) {
     // Sector by sector: the file now holds what the run wrote.
     DiskImage now = codec.decode(after);
     EXPECT_TRUE(test::DifferingSectors(now, reference.device.image()).empty());
+    EXPECT_EQ(test::ExpectDirectoryUnit(now, 2), 3);
     // Byte by byte outside the data of the sectors written.
     DiskImage was = codec.decode(before);
     std::vector<bool> mayChange(before.size());
