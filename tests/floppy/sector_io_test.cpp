@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/program.h"
+#include "screens/console.h"
 #include "screens/run_state.h"
 #include "base/charset.h"
 #include "host/image/image_device.h"
@@ -75,6 +76,8 @@ TEST(SectorIo, EachFailureStatusEndsTheRunWithItsMessage) {
     b.run.functionKeysChanged = true;
     b.At(12, 1, 7);
     b.run.disk.drive.sectorBuffer.fill(0x33);
+    Print(b.run, "\x1b[>5h");  // as a screen leaves it while it draws
+    ASSERT_TRUE(b.console.screen().cursorHidden());
     try {
       WriteSector(b.run.disk, 0);
       ADD_FAILURE() << "status " << int(c.status) << " came back";

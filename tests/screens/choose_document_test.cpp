@@ -131,6 +131,26 @@ TEST(ChooseDriveAndDocument, AnExistingDocumentGivesItsFormatAndItsCylinders) {
   EXPECT_TRUE(test::WrittenSectors(b.image()).empty());
 }
 
+TEST(ChooseDriveAndDocument, EachStoredPaperReadsBack) {
+  struct Case {
+    int paper, orientation, direction;
+    const char* shown;  // the paper text of the confirmation line
+  } cases[] = {{1, 1, 1, "Ａ４縦"}, {2, 2, 2, "Ｂ４横"}, {3, 1, 2, "Ｂ５縦"}, {3, 2, 1, "Ｂ５横"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    test::FixtureDisk disk;
+    disk.documents = {
+        {.slot = 1, .cylinders = {2}, .paperSize = c.paper, .orientation = c.orientation, .direction = c.direction}};
+    Bench b({'b', '1', '\r', 'Y'}, test::LanwordImage(disk));
+    EXPECT_EQ(b.Choose(), 1);
+    const FormatSettings& f = b.run.formatSettings;
+    EXPECT_EQ(f.paperSize, c.paper);
+    EXPECT_EQ(f.paperOrientation, c.orientation);
+    EXPECT_EQ(f.writingDirection, c.direction);
+    EXPECT_NE(b.console.seen.back().Row(3).find(Sjis(c.shown)), std::string::npos);
+  }
+}
+
 TEST(ChooseDriveAndDocument, AnythingButYAtTheConfirmationEndsTheProgram) {
   for (std::string answer : {"N", "n", "\r", "\x1b"}) {
     test::FixtureDisk disk;

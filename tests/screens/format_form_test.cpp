@@ -117,6 +117,81 @@ TEST(FormatForm, SumsThatFitAndSumsThatDoNot) {
   }
 }
 
+TEST(FormatForm, EachPaperTakesItsLargestFormatAndRefusesOneMore) {
+  // The paper maxima: size, orientation, characters per line, lines per page.
+  struct Paper {
+    int16_t size, orientation, chars, lines;
+  } papers[] = {
+      {1, 1, 52, 35}, {1, 2, 74, 24},  // A4 portrait, landscape
+      {2, 1, 63, 42}, {2, 2, 90, 30},  // B4
+      {3, 1, 44, 30}, {3, 2, 64, 21},  // B5
+  };
+  for (const Paper& p : papers) {
+    SCOPED_TRACE(testing::Message() << p.size << "/" << p.orientation);
+    Bench b("");
+    FormatSettings& f = b.run.formatSettings;
+    f.paperSize = p.size, f.paperOrientation = p.orientation;
+    f.topMargin = 5, f.leftMargin = 8;
+    SetPaperLimits(b.run);
+    EXPECT_EQ(b.run.formatLimits.maxCharsPerLine, p.chars);
+    EXPECT_EQ(b.run.formatLimits.maxLinesPerPage, p.lines);
+    f.charsPerLine = static_cast<int16_t>(p.chars - 8), f.linesPerPage = static_cast<int16_t>(p.lines - 5);
+    EXPECT_EQ(CheckFormatSums(b.run), 0);
+    ++f.charsPerLine;
+    EXPECT_EQ(CheckFormatSums(b.run), 7);
+    --f.charsPerLine, ++f.linesPerPage;
+    EXPECT_EQ(CheckFormatSums(b.run), 8);
+    // Without margins the paper's own maxima fit.
+    f.topMargin = f.leftMargin = 0;
+    f.charsPerLine = p.chars, f.linesPerPage = p.lines;
+    EXPECT_EQ(CheckFormatSums(b.run), 0);
+    ++f.charsPerLine;
+    EXPECT_EQ(CheckFormatSums(b.run), 7);
+    --f.charsPerLine, ++f.linesPerPage;
+    EXPECT_EQ(CheckFormatSums(b.run), 8);
+  }
+}
+
+// A console that smudges the maxima on the screen just before it hands out
+// the key at read `smudgeAt`, so that only a redraw after that key brings them back.
+struct Smudging : test::KeyTrace {
+  Smudging(std::string keys, size_t smudgeAt) : KeyTrace(std::move(keys)), smudgeAt(smudgeAt) {}
+  uint8_t ReadKey() override {
+    if (at.size() == smudgeAt) {
+      const int row = screen().row(), column = screen().column();
+      screen().Feed("\x1b[10;37H??\x1b[11;37H??\x1b[12;37H??\x1b[13;37H??");
+      screen().Feed("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    }
+    return KeyTrace::ReadKey();
+  }
+  size_t smudgeAt;
+};
+
+TEST(FormatForm, EscapeOnAChoiceLineRedrawsTheMaxima) {
+  // Down to line 2, 3 or 4, ESC there (the smudged key), then back up and accept.
+  for (int line = 2; line <= 4; ++line) {
+    SCOPED_TRACE(line);
+    std::string keys(line - 1, DOWN);
+    keys += ESC;
+    keys += std::string(line - 1, UP);
+    keys += CR;
+    FormatSettings defaults = Bench("").run.formatSettings;
+    Smudging console(keys, line - 1);
+    FixedClock clock = ClockAt(2000, 1, 1);
+    rovak::Run run{console, clock};
+    run.formatSettings = defaults;
+    run.formatSettings.leftMargin = 2;  // so that the characters' maximum reads 50
+    EXPECT_EQ(RunFormatForm(run), 0);
+    const test::Screen& afterEscape = console.seen.at(line);
+    EXPECT_EQ(console.at.at(line), console.at.at(line - 1));  // still on the same line
+    EXPECT_EQ(afterEscape.Text(10, 37, 2), "10");
+    EXPECT_EQ(afterEscape.Text(11, 37, 2), "12");
+    EXPECT_EQ(afterEscape.Text(12, 37, 2), "50");
+    EXPECT_EQ(afterEscape.Text(13, 37, 2), "30");
+    EXPECT_EQ(run.formatSettings.paperSize, 1);
+  }
+}
+
 TEST(FormatForm, B5LandscapeRefuses17LinesAndTakes16) {
   Bench b({CR, '1', '6', DOWN, CR});
   b.run.formatSettings.paperSize = 3;
