@@ -1,5 +1,5 @@
-// The converter over a full text buffer, against Shift-JIS to EUC-JP through
-// iconv(3) on the same text as the reference.
+// The converter over a full text buffer, against iconv(3) on the same text as
+// the reference: Shift-JIS to EUC-JP, and code page 932 to UTF-16.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -74,10 +74,11 @@ void BM_ConvertUnits(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertUnits);
 
-void BM_IconvSjisToEucJp(benchmark::State& state) {
-  iconv_t cd = iconv_open("EUC-JP", "SHIFT_JIS");
+// One iconv conversion of the whole text a pass, the descriptor opened once.
+void IconvText(benchmark::State& state, const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    state.SkipWithError("iconv has no SHIFT_JIS to EUC-JP");
+    state.SkipWithError("iconv lacks the conversion");
     return;
   }
   std::string in = Text();
@@ -98,7 +99,12 @@ void BM_IconvSjisToEucJp(benchmark::State& state) {
   iconv_close(cd);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
+
+void BM_IconvSjisToEucJp(benchmark::State& state) { IconvText(state, "EUC-JP", "SHIFT_JIS"); }
 BENCHMARK(BM_IconvSjisToEucJp);
+
+void BM_IconvCp932ToUtf16(benchmark::State& state) { IconvText(state, "UTF-16LE", "CP932"); }
+BENCHMARK(BM_IconvCp932ToUtf16);
 
 // The console report, and the throughput of each benchmark kept for the
 // ratio (the median when the runs are repeated).
@@ -123,10 +129,15 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto converter = reporter.rate.find("BM_ConvertUnits");
-  auto iconvRef = reporter.rate.find("BM_IconvSjisToEucJp");
-  if (converter != reporter.rate.end() && iconvRef != reporter.rate.end()) {
-    std::printf("converter %.1f MB/s, iconv Shift-JIS to EUC-JP %.1f MB/s, ratio %.2f\n", converter->second / 1e6,
-                iconvRef->second / 1e6, converter->second / iconvRef->second);
+  const std::pair<const char*, const char*> references[] = {
+      {"BM_IconvSjisToEucJp", "iconv Shift-JIS to EUC-JP"},
+      {"BM_IconvCp932ToUtf16", "iconv CP932 to UTF-16"},
+  };
+  for (const auto& [name, label] : references) {
+    auto reference = reporter.rate.find(name);
+    if (converter == reporter.rate.end() || reference == reporter.rate.end()) continue;
+    std::printf("converter %.1f MB/s, %s %.1f MB/s, ratio %.2f (goal 6)\n", converter->second / 1e6, label,
+                reference->second / 1e6, converter->second / reference->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -2,28 +2,6 @@
 
 namespace rovak {
 
-bool IsSjisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-bool IsSjisTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
-bool IsUserDefinedLead(uint8_t b) { return b >= 0xF0 && b <= 0xFC; }
-
-// Two Shift-JIS lead bytes cover a pair of JIS rows: trail bytes 0x40-0x9E the
-// odd row, 0x9F-0xFC the even one.
-uint16_t SjisToJis(uint8_t lead, uint8_t trail) {
-  if (lead <= 0x80) return static_cast<uint16_t>(lead << 8 | trail);
-  int s1 = lead >= 0xE0 ? lead - 0x40 : lead;
-  int row = (s1 - 0x81) * 2 + 0x21;
-  int cell;
-  if (trail >= 0x9F) {
-    ++row;
-    cell = trail - 0x7E;
-  } else {
-    cell = trail - (trail >= 0x80 ? 0x20 : 0x1F);
-  }
-  return static_cast<uint16_t>((row & 0xFF) << 8 | (cell & 0xFF));
-}
-
 uint16_t JisToSjis(uint16_t jis) {
   int row = jis >> 8, cell = jis & 0xFF;
   int lead = ((row + 1) >> 1) + (row <= 0x5E ? 0x70 : 0xB0);

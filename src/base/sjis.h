@@ -10,10 +10,26 @@ namespace rovak {
 
 constexpr uint8_t kSjisWideBlank[2] = {0x81, 0x40};  // the ideographic space
 
-bool IsSjisLead(uint8_t b);         // 0x81-0x9F, 0xE0-0xFC
-bool IsSjisTrail(uint8_t b);        // 0x40-0x7E, 0x80-0xFC
-bool IsUserDefinedLead(uint8_t b);  // 0xF0-0xFC: no JIS X 0208 row
-uint16_t SjisToJis(uint8_t lead, uint8_t trail);  // a first byte of 0x80 or below comes back unchanged
+// Inline: the converter asks these of every byte of a text.
+constexpr bool IsSjisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool IsSjisTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+constexpr bool IsUserDefinedLead(uint8_t b) { return b >= 0xF0 && b <= 0xFC; }  // no JIS X 0208 row
+
+// Two Shift-JIS lead bytes cover a pair of JIS rows: trail bytes 0x40-0x9E the
+// odd row, 0x9F-0xFC the even one. A first byte of 0x80 or below comes back unchanged.
+constexpr uint16_t SjisToJis(uint8_t lead, uint8_t trail) {
+  if (lead <= 0x80) return static_cast<uint16_t>(lead << 8 | trail);
+  int s1 = lead >= 0xE0 ? lead - 0x40 : lead;
+  int row = (s1 - 0x81) * 2 + 0x21;
+  int cell;
+  if (trail >= 0x9F) {
+    ++row;
+    cell = trail - 0x7E;
+  } else {
+    cell = trail - (trail >= 0x80 ? 0x20 : 0x1F);
+  }
+  return static_cast<uint16_t>((row & 0xFF) << 8 | (cell & 0xFF));
+}
 uint16_t JisToSjis(uint16_t jis);
 
 // The length of the character at `at` as the converter and the terminal read

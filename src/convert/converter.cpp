@@ -13,7 +13,9 @@ constexpr int kUnitSize = lw::kUnitSize;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kTextAreaFill = 0x20;
 
-// One pass over one text unit: the record, its write position and the state.
+// One pass over one text unit: the record, its write position, and the state
+// held in locals for the pass (stores into the record may alias anything a
+// pointer reaches) and written back once, when the unit is finished.
 class UnitWriter {
  public:
   UnitWriter(ConversionState& s, const uint8_t* text, const FormatSettings& format, uint8_t* unit)
@@ -21,28 +23,31 @@ class UnitWriter {
         unit_(unit),
         text_(text),
         lineWidth_(2 * int{format.charsPerLine}),
-        linesPerPage_(format.linesPerPage) {}
+        linesPerPage_(format.linesPerPage),
+        position_(s.textPosition),
+        column_(s.column),
+        oddHalf_(s.oddHalf),
+        pageCount_(s.pageCount),
+        lineOnPage_(s.lineOnPage) {}
 
   int Fill() {
-    s_.linesInUnit = 0;
     std::memset(unit_ + kTextAreaStart, kTextAreaFill, kUnitSize - kTextAreaStart);
-    at_ = kTextAreaStart;
     if (s_.carryCount > 0) {
       for (int i = 0; i < s_.carryCount; ++i) Write(s_.carry[i]);
-      s_.column = 1;
-      s_.oddHalf = false;
+      column_ = 1;
+      oddHalf_ = false;
       CountLine();
       s_.carryCount = 0;
     }
     while (!Full()) {
-      uint8_t b = text_[s_.textPosition];
+      uint8_t b = text_[position_];
       if (b == EndOfTextMark) return Finish(1);
       if (b == kLineFeed) {
         if (!LineEnd()) return Finish(0);
       } else {
         Write(NextCharacter(b));
       }
-      if (s_.column > lineWidth_ && !Wrap()) return Finish(0);
+      if (column_ > lineWidth_ && !Wrap()) return Finish(0);
     }
     return Finish(0);
   }
@@ -57,10 +62,10 @@ class UnitWriter {
   }
 
   void CountLine() {
-    ++s_.linesInUnit;
-    if (++s_.lineOnPage > linesPerPage_) {
-      ++s_.pageCount;
-      s_.lineOnPage = 1;
+    ++linesInUnit_;
+    if (++lineOnPage_ > linesPerPage_) {
+      ++pageCount_;
+      lineOnPage_ = 1;
     }
   }
 
@@ -69,27 +74,27 @@ class UnitWriter {
     s_.carryCount = count;
   }
 
-  // The code of the character at textPosition, which is neither a line feed
+  // The code of the character at the position, which is neither a line feed
   // nor the end mark; advances over the bytes it takes.
   uint16_t NextCharacter(uint8_t b) {
     if (IsSjisLead(b)) {
-      if (s_.oddHalf) {  // the full-width character must start on an odd column
-        ++s_.column;
-        s_.oddHalf = false;
+      if (oddHalf_) {  // the full-width character must start on an odd column
+        ++column_;
+        oddHalf_ = false;
         return HalfBlankCode;  // b stays for the next pass
       }
-      s_.column += 2;
-      uint8_t trail = text_[s_.textPosition + 1];
+      column_ += 2;
+      uint8_t trail = text_[position_ + 1];
       if (trail == EndOfTextMark) {  // cut off: the mark still ends the text
-        s_.textPosition += 1;
+        position_ += 1;
         return SubstituteCode;
       }
-      s_.textPosition += 2;
+      position_ += 2;
       return SjisPairCode(b, trail);
     }
-    ++s_.textPosition;
-    ++s_.column;
-    s_.oddHalf = !s_.oddHalf;
+    ++position_;
+    ++column_;
+    oddHalf_ = !oddHalf_;
     if (b >= 0xA1 && b <= 0xDF) return static_cast<uint16_t>(kHalfKatakanaRow << 8 | (b - 0x80));
     if (b >= 0x21 && b <= 0x7E) return static_cast<uint16_t>(kHalfAsciiRow << 8 | b);
     return HalfBlankCode;
@@ -97,17 +102,17 @@ class UnitWriter {
 
   // False when the unit filled up and the rest of the line end is carried.
   bool LineEnd() {
-    ++s_.textPosition;
-    if (s_.oddHalf) {
+    ++position_;
+    if (oddHalf_) {
       Write(HalfBlankCode);
-      s_.oddHalf = false;
+      oddHalf_ = false;
     }
     if (Full()) {
       Carry(LineEndCode, LineStartCode, 2);
       return false;
     }
     Write(LineEndCode);
-    s_.column = 1;
+    column_ = 1;
     if (Full()) {
       Carry(LineStartCode);
       return false;
@@ -118,28 +123,40 @@ class UnitWriter {
   }
 
   bool Wrap() {
-    s_.oddHalf = false;
+    oddHalf_ = false;
     if (Full()) {
       Carry(LineStartCode);
       return false;
     }
     Write(LineStartCode);
-    s_.column = 1;
+    column_ = 1;
     CountLine();
     return true;
   }
 
   int Finish(int ended) {
     lw::unit::PutLength(unit_, at_ - kTextAreaStart);
+    s_.textPosition = position_;
+    s_.column = static_cast<int16_t>(column_);
+    s_.oddHalf = oddHalf_;
+    s_.linesInUnit = static_cast<int16_t>(linesInUnit_);
+    s_.pageCount = static_cast<int16_t>(pageCount_);
+    s_.lineOnPage = static_cast<int16_t>(lineOnPage_);
     return ended;
   }
 
   ConversionState& s_;
-  uint8_t* unit_;
-  const uint8_t* text_;
-  int lineWidth_;
-  int linesPerPage_;
+  uint8_t* const unit_;
+  const uint8_t* const text_;
+  const int lineWidth_;
+  const int linesPerPage_;
   int at_ = kTextAreaStart;
+  size_t position_;
+  int column_;
+  bool oddHalf_;
+  int linesInUnit_ = 0;
+  int pageCount_;
+  int lineOnPage_;
 };
 }  // namespace
 

@@ -47,24 +47,12 @@ constexpr uint8_t kFirstCell = 0x21, kLastCell = 0x7E;
 
 constexpr std::array<uint8_t, 256> EbcdicToAscii = Inverse(AsciiToEbcdic);
 
-uint8_t RowToLead(uint8_t row) {
-  if (row < 0x3E) return static_cast<uint8_t>(row + 0x3F);
-  if (row == 0x3E) return 0x7E;
-  if (row <= 0x5E) return static_cast<uint8_t>(row + 0x41);
-  return static_cast<uint8_t>(row + 0x81);
-}
-
 uint8_t LeadToRow(uint8_t lead) {
   if (lead < 0x7D) return static_cast<uint8_t>(lead - 0x3F);
   if (lead == 0x7E) return 0x3E;
   if (lead <= 0x9F) return static_cast<uint8_t>(lead - 0x41);
   if (lead <= 0xDF) return lead;
   return static_cast<uint8_t>(lead - 0x81);
-}
-
-uint16_t SjisPairCode(uint8_t lead, uint8_t trail) {
-  if (!IsSjisLead(lead) || IsUserDefinedLead(lead) || !IsSjisTrail(trail)) return SubstituteCode;
-  return SjisToJis(lead, trail);
 }
 
 void SjisToDocCode(uint8_t* text, int length) {

@@ -25,12 +25,21 @@ constexpr uint8_t kHalfAsciiRow = 0x29;     // cell = the ASCII character
 constexpr uint8_t kHalfKatakanaRow = 0x2A;  // cell = the katakana byte - 0x80
 constexpr uint8_t EndOfTextMark = 0xFF;
 
-uint8_t RowToLead(uint8_t row);
+// The text-view lead byte of a JIS row. Inline, as the converter writes one a code.
+constexpr uint8_t RowToLead(uint8_t row) {
+  if (row < 0x3E) return static_cast<uint8_t>(row + 0x3F);
+  if (row == 0x3E) return 0x7E;
+  if (row <= 0x5E) return static_cast<uint8_t>(row + 0x41);
+  return static_cast<uint8_t>(row + 0x81);
+}
 uint8_t LeadToRow(uint8_t lead);
 
 // The document's JIS code of a Shift-JIS pair: its JIS X 0208 code, or
 // SubstituteCode when the pair is not a double-byte character with such a code.
-uint16_t SjisPairCode(uint8_t lead, uint8_t trail);
+constexpr uint16_t SjisPairCode(uint8_t lead, uint8_t trail) {
+  if (!IsSjisLead(lead) || IsUserDefinedLead(lead) || !IsSjisTrail(trail)) return SubstituteCode;
+  return SjisToJis(lead, trail);
+}
 
 // Pairs at even offsets become document code in place; a pair that is not a
 // double-byte character becomes SubstituteCode, an odd last byte stays as it is.
