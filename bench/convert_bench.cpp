@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, label] : references) {
     auto reference = reporter.rate.find(name);
     if (converter == reporter.rate.end() || reference == reporter.rate.end()) continue;
-    std::printf("converter %.1f MB/s, %s %.1f MB/s, ratio %.2f (goal 6)\n", converter->second / 1e6, label,
+    std::printf("converter %.1f MB/s, %s %.1f MB/s, ratio %.2f\n", converter->second / 1e6, label,
                 reference->second / 1e6, converter->second / reference->second);
   }
   benchmark::Shutdown();

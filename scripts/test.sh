@@ -2,14 +2,14 @@
 # Installs what the tests need, checks that no include runs upward, builds,
 # and runs every test: the plain build, the build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, a short run
-# of the benchmarks, and the check of the manual pages and the completion
-# against the programs.
+# of the benchmarks and of the whole-run benchmark, and the check of the
+# manual pages and the completion against the programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 need_packages cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev libvterm-dev \
   libdsk-utils clang libclang-rt-dev locales nlohmann-json3-dev \
-  man-db mandoc bash-completion bsdextrautils
+  man-db mandoc bash-completion bsdextrautils mtools dosfstools time
 jobs=$(nproc)
 
 scripts/include_rule.sh
@@ -30,4 +30,5 @@ fi
 for b in build/*_bench; do
   [ -x "$b" ] && "$b" --benchmark_min_time=0.05
 done
+bench/whole_run.sh --rounds 3 --build build
 echo "All tests passed."
