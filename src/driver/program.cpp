@@ -118,12 +118,20 @@ void LoadTextFile(Run& run) {
   }
 }
 
+bool IsOptionArgument(const std::string& arg) {
+  // An absolute path that names a file is a file name, not an option.
+  return !arg.empty() && arg[0] == '/' && !IsExistingFile(arg);
+}
+
+void SetInputFile(Run& run, const std::string& path) {
+  run.inputFileName = path;
+  run.inputFileNameSjis = FileNameToSjis(path);
+}
+
 void ReadCommandLine(Run& run, const std::vector<std::string>& arguments) {
   for (const std::string& arg : arguments) {
-    // An absolute path that names a file is a file name, not an option.
-    if (arg.empty() || arg[0] != '/' || IsExistingFile(arg)) {
-      run.inputFileName = arg;
-      run.inputFileNameSjis = FileNameToSjis(arg);
+    if (!IsOptionArgument(arg)) {
+      SetInputFile(run, arg);
       continue;
     }
     if (arg.size() < 2) continue;

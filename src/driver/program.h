@@ -14,6 +14,10 @@ struct Run;
 // returns the exit status of a normal end, throws ProgramEnd on every other.
 int RunProgram(Run& run, const std::vector<std::string>& arguments);
 void ReadCommandLine(Run& run, const std::vector<std::string>& arguments);
+// Whether an argument is a "/X" option rather than a file name.
+bool IsOptionArgument(const std::string& arg);
+// The input file, by its host path.
+void SetInputFile(Run& run, const std::string& path);
 // LoadTextFile of the input file into TextBuffer, with its messages; a file
 // that cannot be read ends the program.
 void LoadTextFile(Run& run);

@@ -38,41 +38,69 @@ std::string Usage() {
          "      (density, sectors and sizes, sectors missing or recorded with an\n"
          "      error; like tracks on one line), and whether it is a LANWORD disk,\n"
          "      or why not.\n"
+         "  lwdisk put IMAGE FILE... [/Pn /Dn /Tn /Unn /Lnn /Jnn /Gnn] [--title TEXT]\n"
+         "            [--index N] [--cut] [--disk N]\n"
+         "      Writes each text FILE (Shift-JIS) as a new document, in the order\n"
+         "      given, as rovak does when run once for each file with its form left\n"
+         "      as it is: the first free index slot, the format of a new document with\n"
+         "      the /X options of rovak applied over it, the title rovak makes from\n"
+         "      the file name and the time (or TEXT in full-width characters, the same\n"
+         "      for each file). --index N overwrites document N instead, starting from\n"
+         "      its format and title (one FILE only). One line for each document\n"
+         "      written: file, index number, id, cylinders, pages. When a text cannot\n"
+         "      be written whole (no free slot up to 45, too few free cylinders, more\n"
+         "      than 45,047 bytes), nothing is written and the status is 1; --cut\n"
+         "      writes such a text as far as it fits, as rovak does, and says so.\n"
+         "      The image is replaced once, at the end.\n"
+         "  lwdisk rm IMAGE N... [--disk N]\n"
+         "      Removes the documents of index numbers N: the count lowered, their\n"
+         "      cylinders freed in the map (except those another document also\n"
+         "      names), their index slots free. A number that is no document of the\n"
+         "      index is refused and nothing is removed.\n"
          "  lwdisk --help, lwdisk --version\n"
          "\n"
          "A D88 file may hold several disks one after another: ls, check and info\n"
          "go through each (ls --json gives an array of them); --disk N (from 1) takes\n"
-         "disk N alone, and convert takes one disk.\n";
+         "disk N alone, and convert, put and rm take one disk (disk 1 unless --disk says).\n";
 }
 
-// A command, the number of images it takes and the options it allows.
+// A command, the number of images it takes (or, with `operands`, an image
+// and at least one operand of that kind) and the options it allows.
 struct Command {
   const char* name;
   size_t files;
-  bool takesType, takesName, takesForce, takesJson, takesDisk;
+  const char* operands;
+  bool takesType, takesName, takesForce, takesJson, takesDisk, takesPut;
   int (*run)(const Options&, Output&);
 };
 
 constexpr Command kCommands[] = {
-    {"format", 1, true, true, true, false, false, Format},
-    {"ls", 1, false, false, false, true, true, List},
-    {"check", 1, false, false, false, false, true, Check},
-    {"convert", 2, true, false, true, false, true, Convert},
-    {"info", 1, false, false, false, false, true, Info},
+    {"format", 1, nullptr, true, true, true, false, false, false, Format},
+    {"ls", 1, nullptr, false, false, false, true, true, false, List},
+    {"check", 1, nullptr, false, false, false, false, true, false, Check},
+    {"convert", 2, nullptr, true, false, true, false, true, false, Convert},
+    {"info", 1, nullptr, false, false, false, false, true, false, Info},
+    {"put", 1, "text file", false, false, false, false, true, true, Put},
+    {"rm", 1, "document number", false, false, false, false, true, false, Remove},
 };
 
 void Allow(const Options& o, const Command& c) {
-  if (o.files.size() != c.files)
-    throw UsageError{o.command + " takes " + std::to_string(c.files) + (c.files == 1 ? " image" : " images")};
+  if (c.operands ? o.files.size() <= c.files : o.files.size() != c.files)
+    throw UsageError{o.command + " takes " +
+                     (c.operands ? std::string("an image and at least one ") + c.operands
+                                 : std::to_string(c.files) + (c.files == 1 ? " image" : " images"))};
+  const bool putOption = o.title || o.index || o.encoding || o.cut || o.split;
   if ((o.type && !c.takesType) || (o.name && !c.takesName) || (o.force && !c.takesForce) || (o.json && !c.takesJson) ||
-      (o.disk && !c.takesDisk))
+      (o.disk && !c.takesDisk) || (putOption && !c.takesPut))
     throw UsageError{"an option that " + o.command + " does not take"};
 }
 
 }  // namespace
 
-int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, bool utf8) {
-  Output output{out, err, utf8};
+int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, bool utf8,
+              const Clock* clock) {
+  static const SystemClock systemClock;
+  Output output{out, err, utf8, clock ? *clock : systemClock};
   try {
     if (std::find(args.begin(), args.end(), "--help") != args.end() ||
         std::find(args.begin(), args.end(), "-h") != args.end()) {

@@ -1,7 +1,9 @@
-// The lwdisk command: format, ls, check and convert LANWORD disk images.
+// The lwdisk command: format, ls, check, convert, put and rm on LANWORD disk images.
 #pragma once
 #include <string>
 #include <vector>
+
+#include "base/clock.h"
 
 namespace rovak::lwdisk {
 
@@ -10,6 +12,8 @@ namespace rovak::lwdisk {
 // `out` and `err`; `utf8` says whether the terminal takes UTF-8 (else
 // Shift-JIS passes as it is). Returns the exit status: 0, or 1 after a
 // failure, a usage error or a check that found faults.
-int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, bool utf8);
+// Documents written get the date and time of `clock`, the system's when none is given.
+int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, bool utf8,
+              const Clock* clock = nullptr);
 
 }  // namespace rovak::lwdisk

@@ -8,4 +8,6 @@ int List(const Options& o, Output& out);
 int Check(const Options& o, Output& out);
 int Convert(const Options& o, Output& out);
 int Info(const Options& o, Output& out);
+int Put(const Options& o, Output& out);
+int Remove(const Options& o, Output& out);
 }  // namespace rovak::lwdisk

@@ -46,6 +46,10 @@ Options Parse(const std::vector<std::string>& args) {
       if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1)
         throw UsageError{"--disk takes a disk number from 1, not " + n};
       o.disk = std::stoi(n);
+    } else if (!optionsEnd && (a == "--title" || a == "--index" || a == "--encoding")) {
+      (a == "--title" ? o.title : a == "--index" ? o.index : o.encoding) = value(a.c_str());
+    } else if (!optionsEnd && (a == "--cut" || a == "--split")) {
+      (a == "--cut" ? o.cut : o.split) = true;
     } else if (!optionsEnd && a == "--force") {
       o.force = true;
     } else if (!optionsEnd && a == "--json") {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "docdisk/disk_session.h"
 #include "floppy/sector_io.h"
 #include "host/image/codecs.h"
@@ -28,6 +29,9 @@ struct Options {
   std::optional<std::string> type, name;
   std::optional<int> disk;  // --disk N: one disk of a D88 file that holds several
   bool force = false, json = false;
+  // put
+  std::optional<std::string> title, index, encoding;
+  bool cut = false, split = false;
 };
 
 // Where a command's text goes; `utf8` says whether the terminal takes UTF-8
@@ -36,6 +40,7 @@ struct Output {
   std::string& out;
   std::string& err;
   bool utf8;
+  const Clock& clock;  // the date and time a document written gets
 };
 
 Options Parse(const std::vector<std::string>& args);

@@ -1,0 +1,250 @@
+// lwdisk put: texts written as documents, each as the program writes it when
+// it runs once for the text with its form left as it is.
+#include <cstring>
+#include <memory>
+
+#include "base/charset.h"
+#include "base/sjis.h"
+#include "convert/document_writer.h"
+#include "convert/text_loader.h"
+#include "docdisk/cylinders.h"
+#include "docdisk/layout.h"
+#include "docdisk/volume_index.h"
+#include "driver/program.h"
+#include "lwdisk/commands.h"
+#include "screens/format_form.h"
+#include "screens/run_state.h"
+#include "screens/selection.h"
+
+namespace rovak::lwdisk {
+
+namespace {
+
+constexpr size_t kTitleBytes = sizeof(FormatSettings::title) - 1;
+
+// The dialogue's screens are not shown, and it asks nothing.
+class NoConsole final : public Console {
+ public:
+  void Write(std::string_view) override {}
+  uint8_t ReadKey() override { return key::kEscape; }
+  bool InputEnded() const override { return true; }
+  void ReadFunctionKeys(FunctionKeyTable& table) override { table = DefaultFunctionKeys(); }
+  void WriteFunctionKeys(const FunctionKeyTable&) override {}
+};
+
+struct Plan {
+  std::vector<std::string> formatOptions;  // the "/X" options, as the program takes them
+  std::vector<std::string> files;
+  std::optional<std::string> title;        // Shift-JIS, 40 bytes
+  int index = 0;                           // the document overwritten; 0 for new documents
+  bool cut = false, split = false;
+};
+
+// One document's text: TextBuffer as the loader leaves it.
+struct Part {
+  const std::string* file = nullptr;
+  std::unique_ptr<uint8_t[]> text;
+  bool cut = false;  // the loader cut it short
+  int number = 0;    // its place among the parts of a split text, from 1; 0 when whole
+};
+
+[[noreturn]] void Refuse(const std::string& file, const std::string& why) {
+  throw Failure{file + ": " + why + "; nothing written"};
+}
+
+// 40 bytes of double-byte text: `sjis` cut on a character boundary, padded with "　".
+std::string PaddedTitle(std::string sjis) {
+  size_t n = 0;
+  while (n < sjis.size() && n + SjisCharLength(sjis, n) <= kTitleBytes) n += SjisCharLength(sjis, n);
+  sjis.resize(n);
+  while (sjis.size() + 2 <= kTitleBytes) sjis.append(reinterpret_cast<const char*>(kSjisWideBlank), 2);
+  return sjis;
+}
+
+std::string WideTitle(const std::string& text) {
+  std::string sjis = FileNameToSjis(text);
+  ToFullWidth(sjis);
+  return PaddedTitle(sjis);
+}
+
+// The title of part k of a split text: "（k）" at its end, in place of the
+// blanks that pad it and, where there are too few, of its last characters.
+std::string PartTitle(const std::string& title, int k) {
+  std::string suffix = "(" + std::to_string(k) + ")";
+  ToFullWidth(suffix);
+  std::string base = Trimmed(title);
+  size_t n = 0;
+  while (n < base.size() && n + SjisCharLength(base, n) + suffix.size() <= kTitleBytes)
+    n += SjisCharLength(base, n);
+  return PaddedTitle(base.substr(0, n) + suffix);
+}
+
+// The form's lines 2 to 8: what each holds and its option letter.
+struct FormLine {
+  const char* name;
+  char letter;
+};
+constexpr FormLine kFormLines[kFormatFields] = {
+    {"paper size", 'P'},  {"orientation", 'D'},         {"writing direction", 'T'}, {"top margin", 'U'},
+    {"left margin", 'L'}, {"characters per line", 'J'}, {"lines per page", 'G'},
+};
+
+// Why the form would not take the format, naming its line and the value.
+std::string FormatRefusal(Run& run, int line) {
+  FormatSettings& f = run.formatSettings;
+  const int field = line - 2;
+  const FormLine& l = kFormLines[field];
+  const int value = FormatField(f, field);
+  std::string why = "the format's line " + std::to_string(line) + ", " + l.name + " /" + l.letter +
+                    std::to_string(value) + ", ";
+  if (line <= 4) return why + "is not one the form offers";
+  if (line <= 6) return why + "is below 0";
+  if (value < 1) return why + "is below 1";
+  const bool chars = line == 7;
+  const int margin = chars ? f.leftMargin : f.topMargin;
+  const int most = chars ? run.formatLimits.maxCharsPerLine : run.formatLimits.maxLinesPerPage;
+  return why + "with the " + (chars ? "left" : "top") + " margin " + std::to_string(margin) +
+         " is more than the paper's " + std::to_string(most);
+}
+
+std::string CylinderText(const std::vector<uint8_t>& cylinders) {
+  std::string s;
+  for (size_t i = 0; i < cylinders.size(); ++i) s += (i ? "," : "") + std::to_string(cylinders[i]);
+  return s;
+}
+
+// The document that `lwdisk ls` lists under index number `n`.
+DocumentRow FindDocument(const Listing& listing, int n, const std::string& image) {
+  const DocumentRow* found = nullptr;
+  for (const DocumentRow& d : listing.documents) {
+    if (d.entry.indexNumber != n) continue;
+    if (found) throw Failure{image + ": two documents are numbered " + std::to_string(n) + " (lwdisk check)"};
+    found = &d;
+  }
+  if (!found) throw Failure{image + ": no document " + std::to_string(n) + " in the index"};
+  return *found;
+}
+
+// Writes one part as the program's run does, onto the disk in `device`; the
+// line that tells of it.
+std::string WritePart(SectorDevice& device, const std::string& image, const Plan& plan, const Part& part,
+                      const Clock& clock) {
+  const std::string& file = *part.file;
+  NoConsole console;
+  Run run(console, clock);
+  run.disk.device = &device;
+  run.disk.drive.view = run.disk.drive.workBlock.data();
+  ReadCommandLine(run, plan.formatOptions);
+  SetInputFile(run, file);
+
+  if (plan.index == 0) {
+    ReadVolumeInfo(run.disk);
+    LoadCylinderMap(run.disk, 0);
+    const DocumentRow& fresh = ReadIndex(run.disk).row[0];
+    if (fresh.indexNumber < 1 || fresh.indexNumber > lw::kLastWritableSlot)
+      Refuse(file, "no free index slot up to " + std::to_string(lw::kLastWritableSlot));
+    run.targetIndexNumber = fresh.indexNumber;
+    run.newDocument = 1;
+    SetNewDocumentDefaults(run);
+    MakeNewDocumentTitle(run);
+  } else {
+    const DocumentRow old = FindDocument(ReadListing(run.disk), plan.index, image);
+    run.targetIndexNumber = old.indexNumber;
+    run.newDocument = 0;
+    std::memcpy(run.formatSettings.title, old.title, sizeof run.formatSettings.title);
+    FormatSettings stored = ReadOldDocument(run.disk, old).format;
+    for (int i = 0; i < kFormatFields; ++i) FormatField(run.formatSettings, i) = FormatField(stored, i);
+  }
+  ApplyFormatOptions(run);
+  std::string title = plan.title.value_or(std::string(run.formatSettings.title, kTitleBytes));
+  if (part.number) title = PartTitle(title, part.number);
+  std::memcpy(run.formatSettings.title, title.data(), kTitleBytes);
+
+  SetPaperLimits(run);
+  if (const int line = CheckFormatSums(run)) Refuse(file, FormatRefusal(run, line));
+
+  DocumentSource source;
+  source.format = run.formatSettings;
+  source.text = part.text.get();
+  source.targetIndexNumber = run.targetIndexNumber;
+  source.newDocument = run.newDocument != 0;
+  const WriteOutcome outcome = WriteDocument(run.disk, run.conversion, source, clock);
+  if (outcome == WriteOutcome::NoFreeSpace) Refuse(file, "the disk has no free cylinder");
+  if (outcome == WriteOutcome::Truncated && !plan.cut)
+    Refuse(file, "the free cylinders do not hold the whole text (--cut writes as much as fits)");
+
+  const IndexEntry e = ReadIndexRecord(run.disk, run.targetIndexNumber).entry;
+  std::string line = file + ": " + std::to_string(e.indexNumber) + " " + e.documentId + " cylinders " +
+                     CylinderText(e.cylinders) + " pages " + std::to_string(e.pages);
+  if (part.number) line += " part " + std::to_string(part.number);
+  if (part.cut) line += ", cut at the end of the last line that fits the buffer";
+  if (outcome == WriteOutcome::Truncated) line += ", cut where the free cylinders end";
+  return line + "\n";
+}
+
+// The parts of a text file: one, or with --split as many as it takes.
+std::vector<Part> LoadParts(const std::string& file, const Plan& plan) {
+  std::vector<Part> parts;
+  Part part;
+  part.file = &file;
+  part.text = std::make_unique<uint8_t[]>(kTextBufferSize);
+  const TextLoad load = LoadTextFile(file, part.text.get());
+  if (load == TextLoad::CannotOpen) Refuse(file, "cannot be opened");
+  part.cut = load == TextLoad::Cut;
+  if (part.cut && !plan.cut)
+    Refuse(file, "longer than the " + std::to_string(kTextLimit - 1) +
+                     " bytes a document holds (--cut writes the lines that fit, --split all of it)");
+  parts.push_back(std::move(part));
+  return parts;
+}
+
+Plan MakePlan(const Options& o) {
+  Plan plan;
+  for (size_t i = 1; i < o.files.size(); ++i) {
+    const std::string& a = o.files[i];
+    // A path that names no file is a file that cannot be opened, not an option.
+    if (IsOptionArgument(a) && a.find('/', 1) == std::string::npos)
+      plan.formatOptions.push_back(a);
+    else
+      plan.files.push_back(a);
+  }
+  if (plan.files.empty()) throw UsageError{"put takes an image and at least one text file"};
+  if (o.cut && o.split) throw UsageError{"--cut and --split exclude each other"};
+  if (o.title) plan.title = WideTitle(*o.title);
+  if (o.index) {
+    char* end = nullptr;
+    const long n = std::strtol(o.index->c_str(), &end, 10);
+    if (o.index->empty() || *end || n < 1 || n > lw::kLastWritableSlot)
+      throw UsageError{"--index takes a document number from 1 to " + std::to_string(lw::kLastWritableSlot)};
+    if (plan.files.size() != 1 || o.split) throw UsageError{"--index takes one text file and no --split"};
+    plan.index = static_cast<int>(n);
+  }
+  plan.cut = o.cut;
+  plan.split = o.split;
+  return plan;
+}
+
+}  // namespace
+
+int Put(const Options& o, Output& out) {
+  const Plan plan = MakePlan(o);
+  if (o.encoding || o.split) throw UsageError{"--encoding and --split are not taken yet"};
+  auto file = OpenImage(o.files[0], o);
+  const std::string image = DiskName(*file);
+  std::vector<Part> parts;
+  for (const std::string& f : plan.files)
+    for (Part& p : LoadParts(f, plan)) parts.push_back(std::move(p));
+
+  // Every document is written in memory first; the file changes only when all were.
+  std::string lines;
+  try {
+    for (const Part& p : parts) lines += WritePart(file->device(), image, plan, p, out.clock);
+  } catch (const DiskError& e) {
+    throw Failure{image + ": " + DiskErrorText(e) + "; nothing written"};
+  }
+  file->Commit();
+  out.out += lines;
+  return 0;
+}
+
+}  // namespace rovak::lwdisk

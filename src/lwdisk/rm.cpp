@@ -1,0 +1,90 @@
+// lwdisk rm: documents removed as an overwrite releases the old one, their
+// index slots left free.
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "docdisk/cylinders.h"
+#include "docdisk/layout.h"
+#include "docdisk/record_io.h"
+#include "docdisk/volume_index.h"
+#include "lwdisk/commands.h"
+
+namespace rovak::lwdisk {
+
+namespace {
+
+// The documents of the numbers given, each once, in the order given.
+std::vector<DocumentRow> Chosen(const Options& o, const Listing& listing, const std::string& image) {
+  std::vector<DocumentRow> chosen;
+  for (size_t i = 1; i < o.files.size(); ++i) {
+    const std::string& a = o.files[i];
+    char* end = nullptr;
+    const long n = std::strtol(a.c_str(), &end, 10);
+    if (a.empty() || *end || n < 1) throw UsageError{"rm takes document numbers, not " + a};
+    std::vector<const DocumentRow*> found;
+    for (const DocumentRow& d : listing.documents)
+      if (d.entry.indexNumber == n) found.push_back(&d);
+    if (found.empty()) throw Failure{image + ": no document " + a + " in the index; nothing removed"};
+    if (found.size() > 1)
+      throw Failure{image + ": two documents are numbered " + a + " (lwdisk check); nothing removed"};
+    const bool twice = std::any_of(chosen.begin(), chosen.end(),
+                                   [&](const DocumentRow& c) { return c.indexNumber == found[0]->indexNumber; });
+    if (!twice) chosen.push_back(*found[0]);
+  }
+  return chosen;
+}
+
+// Releases one document: the count lowered, its cylinders free in the map but
+// those in `kept`, and its index slot as a blank disk has it.
+std::string Release(DiskSession& disk, const DocumentRow& doc, const std::set<int>& kept) {
+  ReadVolumeInfo(disk);
+  ReadOldDocument(disk, doc);
+  auto& list = disk.cylinderList.entry;
+  std::string freed, shared;
+  uint16_t n = 0;
+  for (uint16_t i = 0; i < disk.ownedCylinderCount; ++i) {
+    const uint16_t c = list[i];
+    std::string& said = kept.count(c) ? shared : freed;
+    said += (said.empty() ? "" : ",") + std::to_string(c);
+    if (!kept.count(c)) list[n++] = c;
+  }
+  list[n] = 0;
+  LoadCylinderMap(disk, n);
+  ReleaseOldDocument(disk);
+  Record blank{};
+  WriteRecord(disk, lw::kSystemCylinder, lw::IndexSlotPlace(doc.indexNumber), blank.data(), kRecordSize);
+
+  std::string line = "removed " + std::to_string(doc.entry.indexNumber) + " " + doc.entry.documentId;
+  line += freed.empty() ? ", no cylinder freed" : ", cylinders freed " + freed;
+  if (!shared.empty()) line += ", kept " + shared + " (another document names them)";
+  return line + "\n";
+}
+
+}  // namespace
+
+int Remove(const Options& o, Output& out) {
+  auto file = OpenImage(o.files[0], o);
+  const std::string image = DiskName(*file);
+  DiskSession disk;
+  disk.device = &file->device();
+  disk.drive.view = disk.drive.workBlock.data();
+  std::string lines;
+  try {
+    const Listing listing = ReadListing(disk);
+    const std::vector<DocumentRow> chosen = Chosen(o, listing, image);
+    // The cylinders of the documents that stay are never freed.
+    std::set<int> kept;
+    for (const DocumentRow& d : listing.documents)
+      if (std::none_of(chosen.begin(), chosen.end(), [&](const DocumentRow& c) { return c.indexNumber == d.indexNumber; }))
+        kept.insert(d.entry.cylinders.begin(), d.entry.cylinders.end());
+    for (const DocumentRow& d : chosen) lines += Release(disk, d, kept);
+  } catch (const DiskError& e) {
+    throw Failure{image + ": " + DiskErrorText(e) + "; nothing removed"};
+  }
+  file->Commit();
+  out.out += lines;
+  return 0;
+}
+
+}  // namespace rovak::lwdisk
