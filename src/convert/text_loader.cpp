@@ -39,7 +39,7 @@ size_t CharacterBoundaryCut(const uint8_t* text) {
 bool EndsText(char c) { return c == kEndOfFileMark || static_cast<uint8_t>(c) == EndOfTextMark; }
 }  // namespace
 
-LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* textBuffer) {
+LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* textBuffer, size_t from) {
   // A text read byte by byte (Shift-JIS, UTF-8) ends at its first ^Z or 0xFF
   // before it is converted, so that nothing after them is judged or counted;
   // in UTF-16 those bytes are parts of characters, and a ^Z character ends it.
@@ -57,7 +57,7 @@ LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* text
   LoadedText loaded;
   std::vector<size_t> substitutesAt;  // where each substitute was stored
   auto substitute = sjis.substitutes.begin();
-  size_t count = 0;
+  size_t count = 0, skipped = 0;
   bool sawLineFeed = false;
   size_t lastLineFeed = 0;
   for (size_t i = 0;; ++i) {
@@ -66,10 +66,13 @@ LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* text
       text[count] = EndOfTextMark;
       break;
     }
-    if (substitute != sjis.substitutes.end() && *substitute == i) {
-      substitutesAt.push_back(count);
-      ++substitute;
+    const bool substituted = substitute != sjis.substitutes.end() && *substitute == i;
+    if (substituted) ++substitute;
+    if (skipped < from) {
+      ++skipped;
+      continue;
     }
+    if (substituted) substitutesAt.push_back(count);
     text[count] = static_cast<uint8_t>(sjis.bytes[i]);
     if (++count == static_cast<size_t>(kTextLimit)) {
       const size_t cut = sawLineFeed ? lastLineFeed + 1 : CharacterBoundaryCut(text);
@@ -84,10 +87,11 @@ LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* text
     }
   }
   for (size_t at : substitutesAt) loaded.substitutes += at < count;
+  loaded.length = count;
   return loaded;
 }
 
-LoadedText LoadTextFile(const std::string& path, TextEncoding encoding, uint8_t* textBuffer) {
+LoadedText LoadTextFile(const std::string& path, TextEncoding encoding, uint8_t* textBuffer, size_t from) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return {TextLoad::CannotOpen};
   std::string bytes;
@@ -100,7 +104,7 @@ LoadedText LoadTextFile(const std::string& path, TextEncoding encoding, uint8_t*
   // A file that opens but cannot be read (a directory, an I/O error) would
   // otherwise pass as a shorter text.
   if (std::ferror(file.get())) return {TextLoad::CannotOpen};
-  return LoadText(bytes, encoding, textBuffer);
+  return LoadText(bytes, encoding, textBuffer, from);
 }
 
 }  // namespace rovak

@@ -5,6 +5,7 @@
 
 #include "base/charset.h"
 #include "base/sjis.h"
+#include "base/text_encoding.h"
 #include "convert/document_writer.h"
 #include "convert/text_loader.h"
 #include "docdisk/cylinders.h"
@@ -38,6 +39,7 @@ struct Plan {
   std::optional<std::string> title;        // Shift-JIS, 40 bytes
   int index = 0;                           // the document overwritten; 0 for new documents
   bool cut = false, split = false;
+  TextEncoding encoding = TextEncoding::Auto;
 };
 
 // One document's text: TextBuffer as the loader leaves it.
@@ -46,6 +48,7 @@ struct Part {
   std::unique_ptr<uint8_t[]> text;
   bool cut = false;  // the loader cut it short
   int number = 0;    // its place among the parts of a split text, from 1; 0 when whole
+  size_t substitutes = 0;  // characters without a Shift-JIS form, each written as 〓
 };
 
 [[noreturn]] void Refuse(const std::string& file, const std::string& why) {
@@ -177,25 +180,35 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
   std::string line = file + ": " + std::to_string(e.indexNumber) + " " + e.documentId + " cylinders " +
                      CylinderText(e.cylinders) + " pages " + std::to_string(e.pages);
   if (part.number) line += " part " + std::to_string(part.number);
-  if (part.cut) line += ", cut at the end of the last line that fits the buffer";
+  if (part.substitutes)
+    line += ", " + std::to_string(part.substitutes) +
+            (part.substitutes == 1 ? " character without a Shift-JIS form" : " characters without a Shift-JIS form");
+  if (part.cut && !part.number) line += ", cut at the end of the last line that fits the buffer";
   if (outcome == WriteOutcome::Truncated) line += ", cut where the free cylinders end";
   return line + "\n";
 }
 
-// The parts of a text file: one, or with --split as many as it takes.
+// The parts of a text file: one, or with --split as many as it takes, each
+// what the loader keeps of the text from where the part before it ended.
 std::vector<Part> LoadParts(const std::string& file, const Plan& plan) {
   std::vector<Part> parts;
-  Part part;
-  part.file = &file;
-  part.text = std::make_unique<uint8_t[]>(kTextBufferSize);
-  const TextLoad load = LoadTextFile(file, part.text.get());
-  if (load == TextLoad::CannotOpen) Refuse(file, "cannot be opened");
-  part.cut = load == TextLoad::Cut;
-  if (part.cut && !plan.cut)
-    Refuse(file, "longer than the " + std::to_string(kTextLimit - 1) +
-                     " bytes a document holds (--cut writes the lines that fit, --split all of it)");
-  parts.push_back(std::move(part));
-  return parts;
+  size_t from = 0;
+  for (;;) {
+    Part part;
+    part.file = &file;
+    part.text = std::make_unique<uint8_t[]>(kTextBufferSize);
+    const LoadedText loaded = LoadTextFile(file, plan.encoding, part.text.get(), from);
+    if (loaded.load == TextLoad::CannotOpen) Refuse(file, "cannot be opened");
+    part.cut = loaded.load == TextLoad::Cut;
+    part.substitutes = loaded.substitutes;
+    if (part.cut && !plan.cut && !plan.split)
+      Refuse(file, "longer than the " + std::to_string(kTextLimit - 1) +
+                       " bytes a document holds (--cut writes the lines that fit, --split all of it)");
+    if (plan.split && (part.cut || !parts.empty())) part.number = static_cast<int>(parts.size()) + 1;
+    parts.push_back(std::move(part));
+    if (!plan.split || loaded.load != TextLoad::Cut) return parts;
+    from += loaded.length;
+  }
 }
 
 Plan MakePlan(const Options& o) {
@@ -219,6 +232,11 @@ Plan MakePlan(const Options& o) {
     if (plan.files.size() != 1 || o.split) throw UsageError{"--index takes one text file and no --split"};
     plan.index = static_cast<int>(n);
   }
+  if (o.encoding) {
+    const std::optional<TextEncoding> e = ParseTextEncoding(*o.encoding);
+    if (!e) throw UsageError{"--encoding takes auto, utf-8 or sjis, not " + *o.encoding};
+    plan.encoding = *e;
+  }
   plan.cut = o.cut;
   plan.split = o.split;
   return plan;
@@ -228,7 +246,6 @@ Plan MakePlan(const Options& o) {
 
 int Put(const Options& o, Output& out) {
   const Plan plan = MakePlan(o);
-  if (o.encoding || o.split) throw UsageError{"--encoding and --split are not taken yet"};
   auto file = OpenImage(o.files[0], o);
   const std::string image = DiskName(*file);
   std::vector<Part> parts;

@@ -207,6 +207,65 @@ TEST(Put, CutWritesAsMuchAsTheProgramWrites) {
   }
 }
 
+TEST(Put, SplitWritesALongTextAsDocumentsEachEndingAfterALineFeed) {
+  test::TempDir texts;
+  const std::string whole = Lines(100000);
+  const std::string file = texts.Write("huge.txt", whole);
+  // The parts by the loader's rule: the lines that fit in 45,047 bytes, carriage returns gone.
+  std::string rest;
+  for (char c : whole)
+    if (c != CR) rest += c;
+  std::vector<std::string> parts;
+  while (rest.size() > 45047) {
+    const size_t cut = rest.rfind('\n', 45046) + 1;
+    parts.push_back(rest.substr(0, cut));
+    rest.erase(0, cut);
+  }
+  parts.push_back(rest);
+  ASSERT_EQ(parts.size(), 3u);
+
+  // As the program writes each part from a file of the same name.
+  const DiskImage before = test::LanwordImage(EveryKind());
+  DiskImage expected = before;
+  std::vector<test::TempDir> partDirs(parts.size());
+  for (size_t k = 0; k < parts.size(); ++k)
+    expected = Rovak(expected, {partDirs[k].Write("huge.txt", parts[k])}, kNewDocument);
+
+  test::TempDir dir;
+  const std::string image = test::WriteRawImage(dir, "disk.img", before);
+  const Result r = Lwdisk({"put", image, file, "--split"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(file + ": 6 ABCD000006 cylinders "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" part 3\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Lwdisk({"check", image}).status, 0);
+  // Byte for byte but for the titles, which tell the parts apart.
+  DiskImage after = test::ReadRawImage(image);
+  const int slots[] = {3, 5, 6};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(Title(image, slots[k]), Padded("変換ｈｕｇｅ．ｔｘｔ０１０１００（" + std::string(k == 0 ? "１" : k == 1 ? "２" : "３") + "）"));
+    Record record = test::IndexRecordView(after, slots[k]);
+    const Record programs = test::IndexRecordView(expected, slots[k]);
+    std::copy(programs.begin() + 2, programs.begin() + 42, record.begin() + 2);
+    const lw::SectorPlace at = lw::IndexSlotPlace(slots[k]);
+    test::PutRecord(after, lw::kSystemCylinder, at.head, at.sector, record);
+  }
+  EXPECT_EQ(RawBytes(after), RawBytes(expected));
+}
+
+TEST(Put, ReadsUtf8AsTheProgramDoesAndCountsWhatShiftJisCannotHold) {
+  test::TempDir texts;
+  const std::string file = texts.Write("utf8.txt", std::string("𠮷野家の①と🍣\n"));
+  const DiskImage before = test::LanwordImage();
+  const DiskImage expected = Rovak(before, {file}, kNewDocument);
+  test::TempDir dir;
+  const std::string image = test::WriteRawImage(dir, "disk.img", before);
+  const Result r = Lwdisk({"put", image, file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, file + ": 1 ABCD000001 cylinders 2 pages 1, 2 characters without a Shift-JIS form\n");
+  EXPECT_EQ(test::ReadFile(image), RawBytes(expected));
+  EXPECT_EQ(Lwdisk({"put", image, file, "--encoding", "latin1"}).status, 1);
+}
+
 TEST(Rm, UndoesAPutInTheTablesAndTheSlotIsReused) {
   Texts texts;
   test::TempDir dir;
