@@ -1,6 +1,8 @@
 // lwdisk check: the disk's tables against each other.
+#include <array>
 #include <map>
 
+#include "docdisk/cylinders.h"
 #include "docdisk/layout.h"
 #include "docdisk/record_io.h"
 #include "lwdisk/commands.h"
@@ -94,25 +96,35 @@ bool CheckUnits(DiskSession& disk, const DocumentRow& doc, std::vector<std::stri
       fault(name + " says it holds " + std::to_string(h.length) + " bytes, more than a unit");
   }
 
-  if (doc.kind != DocumentKind::Standard) {
-    const int title = doc.entry.titleUnit;
-    if (title < 1 || title > last)
-      fault("its title unit " + std::to_string(title) + " is none of its units 1 to " + std::to_string(last));
-  }
   for (int u = 1; u <= last; ++u) expected[list[lw::UnitListEntry(u)]] |= lw::UnitBit(u);
   return true;
 }
 
-std::vector<std::string> CheckDisk(DiskSession& disk) {
+// What the check found, and what a repair needs of it.
+struct Findings {
   std::vector<std::string> faults;
+  bool read = false;                 // the system cylinder read
+  int documents = 0;                 // used index records
+  std::vector<std::string> doubleClaims;  // cylinders two documents list
+  std::map<int, uint16_t> expected;  // cylinder -> the bits its document's units make
+  std::map<int, bool> told;          // listed cylinder -> its document's units are known
+};
+
+// A free or free-7 document's units are not laid out as a standard one's: it
+// is judged only by what holds for every document, its cylinders and their map words.
+Findings CheckDisk(DiskSession& disk) {
+  Findings f;
+  auto& faults = f.faults;
   Listing v;
   try {
     v = ReadListing(disk);
   } catch (const DiskError& e) {
     faults.push_back("the system cylinder does not read: " + DiskErrorText(e));
-    return faults;
+    return f;
   }
-  if (v.volume.documentCount != static_cast<int>(v.documents.size()))
+  f.read = true;
+  f.documents = static_cast<int>(v.documents.size());
+  if (v.volume.documentCount != f.documents)
     faults.push_back("the volume record counts " + std::to_string(v.volume.documentCount) +
                      " documents, the index holds " + std::to_string(v.documents.size()));
   for (const auto& d : v.documents)
@@ -127,9 +139,7 @@ std::vector<std::string> CheckDisk(DiskSession& disk) {
       faults.push_back("the map word of cylinder " + std::to_string(c) + " (" + Hex(word[c], 4) +
                        ") has bits beyond unit 13");
 
-  std::map<int, int> owner;          // cylinder -> slot
-  std::map<int, uint16_t> expected;  // cylinder -> the bits its document's units make
-  std::map<int, bool> told;          // cylinder -> its document's units are known
+  std::map<int, int> owner;  // cylinder -> slot
   for (const auto& d : v.documents) {
     const int slot = d.indexNumber;
     const std::string who = "the document in slot " + std::to_string(slot);
@@ -146,16 +156,21 @@ std::vector<std::string> CheckDisk(DiskSession& disk) {
         continue;
       }
       auto [it, fresh] = owner.emplace(c, slot);
-      if (!fresh)
-        faults.push_back("cylinder " + std::to_string(c) +
-                         (it->second == slot ? " appears twice in the cylinder list of the document in slot " +
-                                                   std::to_string(slot)
-                                             : " belongs to the documents in slots " + std::to_string(it->second) +
-                                                   " and " + std::to_string(slot)));
+      if (fresh) {
+        f.told[c] = false;
+      } else if (it->second == slot) {
+        faults.push_back("cylinder " + std::to_string(c) + " appears twice in the cylinder list of the document in slot " +
+                         std::to_string(slot));
+      } else {
+        const std::string claim = "cylinder " + std::to_string(c) + " belongs to the documents in slots " +
+                                  std::to_string(it->second) + " and " + std::to_string(slot);
+        faults.push_back(claim);
+        f.doubleClaims.push_back(claim);
+      }
     }
-    if (!usable) continue;
-    bool known = CheckUnits(disk, d, faults, expected);
-    for (int c : d.entry.cylinders) told[c] = known;
+    if (!usable || d.kind != DocumentKind::Standard) continue;
+    const bool known = CheckUnits(disk, d, faults, f.expected);
+    for (int c : d.entry.cylinders) f.told[c] = known;
   }
 
   for (int c = 1; c <= kMapCylinders; ++c) {
@@ -167,29 +182,113 @@ std::vector<std::string> CheckDisk(DiskSession& disk) {
                          ") but no document lists it");
       continue;
     }
-    if (told[c] && word[c] != expected[c])
+    if (f.told[c] && word[c] != f.expected[c])
       faults.push_back("the map word of cylinder " + std::to_string(c) + " is " + Hex(word[c], 4) +
                        ", the units of the document in slot " + std::to_string(o->second) + " make " +
-                       Hex(expected[c], 4));
+                       Hex(f.expected[c], 4));
+    else if (!f.told[c] && word[c] == lw::map::kFree)
+      faults.push_back("cylinder " + std::to_string(c) + " of the document in slot " + std::to_string(o->second) +
+                       " is marked free in the map");
   }
-  return faults;
+  return f;
+}
+
+// The map word each cylinder should have by the index records: the bits a
+// document's units make where they are known, else the word the map holds, or
+// every unit where it shows the cylinder free; 0 for a document cylinder no
+// record lists; the system cylinder in use.
+std::array<uint16_t, kMapCylinders + 1> RebuiltMap(const CylinderMap& map, const Findings& f) {
+  std::array<uint16_t, kMapCylinders + 1> word = map.word;
+  for (int c = 1; c <= kMapCylinders; ++c) {
+    auto told = f.told.find(c);
+    if (c == lw::kSystemCylinder) {
+      if (word[c] == lw::map::kFree) word[c] = lw::kAllUnits;
+    } else if (told == f.told.end()) {
+      if (lw::IsDocumentCylinder(c)) word[c] = lw::map::kFree;
+    } else if (told->second) {
+      word[c] = f.expected.at(c);
+    } else if (word[c] == lw::map::kFree) {
+      word[c] = lw::kAllUnits;
+    }
+  }
+  return word;
+}
+
+// Rebuilds the document count and the cylinder map from the index records;
+// the lines that say what it wrote, none when it wrote nothing. Two records
+// that claim one cylinder leave it no way to tell whose the cylinder is.
+std::vector<std::string> Repair(DiskSession& disk, const Findings& f) {
+  if (!f.read || !f.doubleClaims.empty()) return {};
+  std::vector<std::string> done;
+  if (DecodeVolumeRecord(disk.volumeRecord).documentCount != f.documents) {
+    PutDocumentCount(disk.volumeRecord, f.documents);
+    WriteRecord(disk, lw::kSystemCylinder, lw::kVolumeRecordPlace, disk.volumeRecord.data(), kRecordSize);
+    done.push_back("repaired: the volume record counts " + std::to_string(f.documents) + " documents");
+  }
+  const auto word = RebuiltMap(disk.cylinderMap, f);
+  std::string changed;
+  int words = 0;
+  for (int c = 1; c <= kMapCylinders; ++c)
+    if (word[c] != disk.cylinderMap.word[c]) changed += (words++ ? ", " : "") + std::to_string(c);
+  if (words > 0) {
+    disk.cylinderMap.word = word;
+    StoreCylinderMap(disk);
+    done.push_back("repaired: the cylinder map, the " + std::string(words == 1 ? "word of cylinder " : "words of cylinders ") +
+                   changed);
+  }
+  return done;
 }
 
 }  // namespace
 
 int Check(const Options& opt, Output& o) {
   auto file = OpenImage(opt.files[0], opt);
+  const std::vector<int> disks = DisksToRead(opt, *file);
+  if (opt.repair && disks.size() > 1)
+    throw UsageError{opt.files[0] + " holds " + std::to_string(disks.size()) + " disks: say which to repair with --disk N"};
   int status = 0;
-  for (int d : DisksToRead(opt, *file)) {
+  for (int d : disks) {
     file->ChooseDisk(d);
     DiskSession disk;
     disk.device = &file->device();
-    std::vector<std::string> faults = CheckDisk(disk);
+    Findings f = CheckDisk(disk);
     const std::string name = DiskName(*file);
-    for (const auto& f : faults) o.out += name + ": " + f + "\n";
-    if (faults.empty()) o.out += name + ": the tables agree\n";
-    if (!faults.empty()) status = 1;
+    for (const auto& fault : f.faults) o.out += name + ": " + fault + "\n";
+    if (f.faults.empty()) {
+      o.out += name + ": the tables agree\n";
+      continue;
+    }
+    if (!opt.repair) {
+      status = 1;
+      continue;
+    }
+    std::vector<std::string> done;
+    try {
+      done = Repair(disk, f);
+    } catch (const DiskError& e) {
+      // Half a repair is never written back.
+      o.out += name + ": nothing repaired: the disk does not take the write: " + DiskErrorText(e) + "\n";
+      return 1;
+    }
+    if (done.empty()) {
+      o.out += name + ": nothing repaired: " +
+               (!f.doubleClaims.empty() ? f.doubleClaims[0]
+                : !f.read                ? std::string("the tables do not read")
+                                         : std::string("the count and the map agree with the index")) +
+               "\n";
+      status = 1;
+      continue;
+    }
+    for (const auto& line : done) o.out += name + ": " + line + "\n";
+    DiskSession again;
+    again.device = &file->device();
+    const std::vector<std::string> left = CheckDisk(again).faults;
+    for (const auto& fault : left) o.out += name + ": still: " + fault + "\n";
+    if (left.empty()) o.out += name + ": the tables agree now\n";
+    if (!left.empty()) status = 1;
   }
+  // The image is replaced whole and at once, as every command writes it; not at all when nothing was repaired.
+  file->Commit();
   return status;
 }
 

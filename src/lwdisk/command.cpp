@@ -23,11 +23,15 @@ std::string Usage() {
          "  lwdisk ls IMAGE [--json] [--disk N]\n"
          "      Lists the volume name, the document count and each document: index\n"
          "      number, id, paper, kind, pages, date, cylinders and title.\n"
-         "  lwdisk check IMAGE [--disk N]\n"
+         "  lwdisk check IMAGE [--disk N] [--repair]\n"
          "      Checks the disk's tables against each other: the document count\n"
          "      against the index, the cylinder map against each document's units,\n"
-         "      the unit headers and chains, cylinders owned twice. Exit status 0\n"
-         "      when they agree, 1 with one line for each fault.\n"
+         "      the unit headers and chains of standard documents, cylinders owned\n"
+         "      twice. Exit status 0 when they agree, 1 with one line for each fault.\n"
+         "      --repair rebuilds the document count and the cylinder map from the\n"
+         "      index records where they disagree, and replaces the image; it repairs\n"
+         "      nothing when two records claim one cylinder, and takes one disk of a\n"
+         "      file of several (--disk N). Exit status 0 when the tables agree after it.\n"
          "  lwdisk convert IN OUT [--type " + types + "] [--force] [--disk N]\n"
          "      Writes the image IN as OUT in another format (by --type, else by\n"
          "      OUT's extension) with every sector's data the same; refuses when the\n"
@@ -74,18 +78,18 @@ struct Command {
   const char* name;
   size_t files;
   const char* operands;
-  bool takesType, takesName, takesForce, takesJson, takesDisk, takesPut;
+  bool takesType, takesName, takesForce, takesJson, takesDisk, takesPut, takesRepair;
   int (*run)(const Options&, Output&);
 };
 
 constexpr Command kCommands[] = {
-    {"format", 1, nullptr, true, true, true, false, false, false, Format},
-    {"ls", 1, nullptr, false, false, false, true, true, false, List},
-    {"check", 1, nullptr, false, false, false, false, true, false, Check},
-    {"convert", 2, nullptr, true, false, true, false, true, false, Convert},
-    {"info", 1, nullptr, false, false, false, false, true, false, Info},
-    {"put", 1, "text file", false, false, false, false, true, true, Put},
-    {"rm", 1, "document number", false, false, false, false, true, false, Remove},
+    {"format", 1, nullptr, true, true, true, false, false, false, false, Format},
+    {"ls", 1, nullptr, false, false, false, true, true, false, false, List},
+    {"check", 1, nullptr, false, false, false, false, true, false, true, Check},
+    {"convert", 2, nullptr, true, false, true, false, true, false, false, Convert},
+    {"info", 1, nullptr, false, false, false, false, true, false, false, Info},
+    {"put", 1, "text file", false, false, false, false, true, true, false, Put},
+    {"rm", 1, "document number", false, false, false, false, true, false, false, Remove},
 };
 
 void Allow(const Options& o, const Command& c) {
@@ -95,7 +99,7 @@ void Allow(const Options& o, const Command& c) {
                                  : std::to_string(c.files) + (c.files == 1 ? " image" : " images"))};
   const bool putOption = o.title || o.index || o.encoding || o.cut || o.split;
   if ((o.type && !c.takesType) || (o.name && !c.takesName) || (o.force && !c.takesForce) || (o.json && !c.takesJson) ||
-      (o.disk && !c.takesDisk) || (putOption && !c.takesPut))
+      (o.disk && !c.takesDisk) || (putOption && !c.takesPut) || (o.repair && !c.takesRepair))
     throw UsageError{"an option that " + o.command + " does not take"};
 }
 

@@ -54,6 +54,8 @@ Options Parse(const std::vector<std::string>& args) {
       o.force = true;
     } else if (!optionsEnd && a == "--json") {
       o.json = true;
+    } else if (!optionsEnd && a == "--repair") {
+      o.repair = true;
     } else if (!optionsEnd && a.size() > 1 && a[0] == '-') {
       throw UsageError{"unknown option " + a};
     } else if (o.command.empty()) {

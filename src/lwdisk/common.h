@@ -32,6 +32,7 @@ struct Options {
   // put
   std::optional<std::string> title, index, encoding;
   bool cut = false, split = false;
+  bool repair = false;  // check --repair
 };
 
 // Where a command's text goes; `utf8` says whether the terminal takes UTF-8

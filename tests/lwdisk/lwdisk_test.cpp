@@ -120,6 +120,7 @@ TEST(Lwdisk, UsageErrorsAreOneLineAndExitWithOne) {
            {"ls"},
            {"ls", "a", "b"},
            {"ls", "a", "--force"},
+           {"ls", "a", "--repair"},
            {"format", "a.d88", "--type", "dsk"},
            {"format", "a.d88", "--name", "TOOLONG"},
            {"format", "a.d88", "--name", "A\x1b"},
@@ -264,8 +265,8 @@ TEST(Lwdisk, CheckFindsEachInconsistency) {
        "the document in slot 4: its text unit 4 leads to unit 7, not 5"},
       {"chain not ended", [](DiskImage& i) { EditUnit(i, 7, 5, [](auto& u) { u[lw::unit::kNext] = 6; }); },
        "the document in slot 4: its text unit 5 leads to unit 6, not 0"},
-      {"unit out of place", [](DiskImage& i) { EditUnit(i, 6, 1, [](auto& u) { u[lw::unit::kPrevious] = 2; }); },
-       "the document in slot 2: its text unit 14 says it is unit 3"},
+      {"unit out of place", [](DiskImage& i) { EditUnit(i, 7, 4, [](auto& u) { u[lw::unit::kPrevious] = 2; }); },
+       "the document in slot 4: its text unit 4 says it is unit 3"},
       {"text unit type", [](DiskImage& i) { EditUnit(i, 7, 3, [](auto& u) { u[lw::unit::kType] = 0x49; }); },
        "the document in slot 4: its text unit 3 has the header 49 02 04 0A 00 00"},
       {"text unit too long", [](DiskImage& i) { EditUnit(i, 7, 3, [](auto& u) { u[lw::unit::kLength + 1] = 4; }); },
@@ -281,8 +282,8 @@ TEST(Lwdisk, CheckFindsEachInconsistency) {
        "the document in slot 4: its 20 units need 2 cylinders, its cylinder list holds 1"},
       {"directory entry", [](DiskImage& i) { EditUnit(i, 7, 1, [](auto& u) { u[lw::directory::EntryOffset(4) + 1] = 9; }); },
        "the document in slot 4: its directory unit has no entry for unit 4"},
-      {"title unit", [](DiskImage& i) { EditIndex(i, 2, [](Record& r) { r[lw::entry::kTitleUnit] = 30; }); },
-       "the document in slot 2: its title unit 30 is none of its units 1 to 20"},
+      {"a free document's cylinder free", [](DiskImage& i) { EditSystem(i, 2, [](Record& r) { SetWord(r, 6, 0); }); },
+       "cylinder 6 of the document in slot 2 is marked free in the map"},
       {"unreadable unit", [](DiskImage& i) { FindTrack(i, 7, 0)->sectors[8].status = 0xB0; },
        "the document in slot 4: its text unit 3 does not read: cylinder 7 head 0 sector 9 gives status 0xB0"},
       {"unreadable system cylinder", [](DiskImage& i) { FindTrack(i, 1, 1)->sectors.clear(); },
@@ -323,6 +324,89 @@ TEST(Lwdisk, CheckPassesSoundDisksAndThoseTheProgramWrote) {
 }
 
 // ---- convert ----------------------------------------------------------------
+
+TEST(Lwdisk, CheckJudgesAFreeDocumentByItsCylindersAlone) {
+  // Free and free-7 documents laid out as their own: no directory unit, no
+  // I unit, no standard chain; only the title unit at its place.
+  test::FixtureDisk disk;
+  disk.documents = {{.slot = 1, .cylinders = {2}},
+                    {.slot = 2, .kind = DocumentKind::Free, .cylinders = {5, 6}, .units = 20, .titleUnit = 14,
+                     .standardUnits = false},
+                    {.slot = 3, .kind = DocumentKind::Free7, .cylinders = {9}, .units = 7, .titleUnit = 5,
+                     .standardUnits = false}};
+  test::TempDir dir;
+  const std::string path = dir.Write("free.img", FileOf(*CodecByName("raw"), test::LanwordImage(disk)));
+  Result r = Lwdisk({"check", path});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, path + ": the tables agree\n");
+}
+
+// ThreeDocuments, a standard document over cylinders 10 and 12 and a free-7
+// document of its own layout on cylinder 20.
+test::FixtureDisk FiveDocuments() {
+  test::FixtureDisk disk = ThreeDocuments();
+  disk.documents.push_back({.slot = 5, .cylinders = {10, 12}, .units = 16});
+  disk.documents.push_back(
+      {.slot = 9, .kind = DocumentKind::Free7, .cylinders = {20}, .units = 9, .titleUnit = 4, .standardUnits = false});
+  return disk;
+}
+
+TEST(Lwdisk, CheckRepairRebuildsTheCountAndTheMapFromTheIndex) {
+  struct Case {
+    const char* what;
+    std::function<void(test::FixtureDisk&)> damage;
+  } cases[] = {
+      {"a zeroed map", [](test::FixtureDisk& d) { d.zeroedMap = true; }},
+      {"a wrong count, a lost word, a word no document owns", [](test::FixtureDisk& d) {
+         d.documentCount = 9;
+         d.mapWords = {{12, 0}, {30, 0x1000}, {20, 0}};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::FixtureDisk sound = FiveDocuments(), damaged = FiveDocuments();
+    c.damage(damaged);
+    const DiskImage before = test::LanwordImage(damaged);
+    test::TempDir dir;
+    const std::string path = dir.Write("disk.d88", FileOf(*CodecByName("d88"), before));
+    EXPECT_EQ(Lwdisk({"check", path}).status, 1);
+
+    Result r = Lwdisk({"check", path, "--repair"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(path + ": the tables agree now\n"), std::string::npos) << r.out;
+    Result again = Lwdisk({"check", path});
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(again.out, path + ": the tables agree\n");
+
+    const DiskImage after = ImageFile::Open(path)->image()->image();
+    for (const test::Address& a : test::DifferingSectors(before, after))
+      EXPECT_TRUE(a.cylinder == 1 && a.head == 0 && a.sector <= 2) << test::ToString(a);
+    EXPECT_EQ(test::DocumentCount(after), 5);
+    // Standard documents get the words their units make; a free kind's lost
+    // word marks its whole cylinder; cylinder 30 is free again.
+    const DiskImage model = test::LanwordImage(sound);
+    for (int cylinder : {2, 7, 10, 12}) EXPECT_EQ(test::MapWord(after, cylinder), test::MapWord(model, cylinder));
+    EXPECT_NE(test::MapWord(after, 5), 0);
+    EXPECT_EQ(test::MapWord(after, 20), 0x1FFF);
+    EXPECT_EQ(test::MapWord(after, 30), 0);
+    EXPECT_NE(test::MapWord(after, 1), 0);
+  }
+}
+
+TEST(Lwdisk, CheckRepairTouchesNothingWhenTwoRecordsClaimACylinder) {
+  test::FixtureDisk disk = FiveDocuments();
+  disk.zeroedMap = true;
+  disk.documents[2].listedCylinders = {7, 5};  // slot 4 lists the free document's cylinder 5 as well
+  test::TempDir dir;
+  const std::string path = dir.Write("disk.img", FileOf(*CodecByName("raw"), test::LanwordImage(disk)));
+  const std::vector<uint8_t> bytes = test::ReadFile(path);
+  Result r = Lwdisk({"check", path, "--repair"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(path + ": nothing repaired: cylinder 5 belongs to the documents in slots 2 and 4\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(test::ReadFile(path), bytes);
+}
 
 TEST(Lwdisk, ConvertBetweenEveryPairKeepsEverySectorsData) {
   test::TempDir dir;

@@ -271,6 +271,11 @@ DiskImage LanwordImage(const FixtureDisk& disk) {
   for (const FixtureDocument& d : disk.documents) {
     lw::SectorPlace at = lw::IndexSlotPlace(d.slot);
     PutRecord(image, lw::kSystemCylinder, at.head, at.sector, IndexRecord(d, disk.volumeName));
+    if (!d.standardUnits) {
+      const int b = d.titleUnit;
+      PutUnit(image, d.cylinders[lw::UnitListEntry(b)], lw::UnitPosition(b), TextUnit(d, b));
+      continue;
+    }
     PutUnit(image, d.cylinders[0], 1, DirectoryUnit(d.units), lw::directory::kSectors);
     PutUnit(image, d.cylinders[0], 2, IUnit());
     for (int u = lw::kFirstTextUnit; u <= d.units; ++u)

@@ -40,6 +40,9 @@ struct FixtureDocument {
   int paperSize = 2, orientation = 2, direction = 2;  // B4, landscape, vertical
   int charsPerLine = 36, linesPerPage = 24, leftMargin = 6, topMargin = 4;
   int pageCount = 2;
+  // False for a free kind laid out as its own: only the title unit is
+  // written, the rest of its cylinders hold the pattern.
+  bool standardUnits = true;
 };
 
 struct FixtureDisk {
