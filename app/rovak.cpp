@@ -6,7 +6,7 @@
 #include "host/rovak_main.h"
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   return rovak::RovakMain(std::vector<std::string>(argv + 1, argv + argc), STDIN_FILENO, STDOUT_FILENO,
                           STDERR_FILENO);
 }

@@ -11,6 +11,10 @@ need_packages cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev
   libdsk-utils clang libclang-rt-dev locales nlohmann-json3-dev \
   man-db mandoc bash-completion bsdextrautils mtools dosfstools time
 jobs=$(nproc)
+# The screens are also checked under an EUC-JP locale; without one that test is skipped.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.eucjp'; then
+  localedef -i ja_JP -f EUC-JP ja_JP.EUC-JP 2>/dev/null || echo "no EUC-JP locale could be made"
+fi
 
 scripts/include_rule.sh
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,8 @@
 #include "base/text_encoding.h"
 #include "convert/document_writer.h"
 #include "convert/text_loader.h"
+#include "docdisk/codes.h"
+#include "docdisk/records.h"
 #include "screens/console.h"
 #include "screens/format_form.h"
 #include "screens/run_state.h"
@@ -39,6 +42,24 @@ int16_t OptionNumber(const char* s) {
 bool IsExistingFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// Where the text written stops, counted in the file: whole lines are found by
+// their line feeds, which read the same in every encoding the file may have,
+// and the bytes of a line cut inside as they stand.
+void MeasureCut(const std::string& path, const uint8_t* text, size_t stop, RunReport& report) {
+  size_t lines = 0, lineStart = 0;
+  for (size_t i = 0; i < stop; ++i)
+    if (text[i] == '\n') ++lines, lineStart = i + 1;
+  report.linesWritten = static_cast<int>(lines);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  size_t at = 0, seen = 0, afterLines = 0;
+  for (int c; (c = std::getc(f)) != EOF; ++at)
+    if (c == '\n' && ++seen == lines) afterLines = at + 1;
+  std::fclose(f);
+  report.fileBytes = at;
+  report.fileBytesWritten = std::min(at, afterLines + (stop - lineStart));
 }
 
 void InstallProgramFunctionKeys(Run& run) {
@@ -83,7 +104,7 @@ CylinderTaken ShowWriteCylinders(Run& run) {
   };
 }
 
-void WriteDocument(Run& run) {
+WriteOutcome WriteDocument(Run& run) {
   DocumentSource source;
   source.format = run.formatSettings;
   source.text = run.TextBuffer();
@@ -95,27 +116,38 @@ void WriteDocument(Run& run) {
     MoveTo(run, 19, 1);
     Print(run, Sjis("ＦＤに空きがなく全文を出力できませんでした・・・"));
   };
-  if (WriteDocument(run.disk, run.conversion, source, run.clock, progress) == WriteOutcome::NoFreeSpace) {
+  const WriteOutcome outcome = WriteDocument(run.disk, run.conversion, source, run.clock, progress);
+  if (outcome == WriteOutcome::NoFreeSpace) {
     MoveTo(run, 20, 1);
     Print(run, Sjis("ＦＤに空き領域がありません！！"));
     AbortProgram(run);
   }
+  return outcome;
 }
 
-void LoadTextFile(Run& run) {
+TextLoad LoadTextFile(Run& run) {
   const LoadedText loaded = LoadTextFile(run.inputFileName, run.textEncoding, run.TextBuffer());
   run.textSubstitutes = loaded.substitutes;
-  switch (loaded.load) {
-    case TextLoad::Whole: return;
+  const TextLoad load = loaded.load;
+  switch (load) {
+    case TextLoad::Whole: return load;
     case TextLoad::Cut:
       MoveTo(run, 5, 1);
       Print(run, Sjis("ﾃｷｽﾄが大きすぎます。途中まで変換します。"));
-      return;
+      return load;
     case TextLoad::CannotOpen:
       MoveTo(run, 5, 1);
       PrintF(run, Sjis("ファイル[ %s ]がオープンできません！").c_str(), SafeText(run.inputFileNameSjis).c_str());
       AbortProgram(run);
   }
+  return load;
+}
+
+std::string InputFileName(const std::vector<std::string>& arguments) {
+  std::string name = "lwtmp.txt";
+  for (const std::string& arg : arguments)
+    if (!IsOptionArgument(arg)) name = arg;
+  return name;
 }
 
 bool IsOptionArgument(const std::string& arg) {
@@ -142,12 +174,22 @@ void ReadCommandLine(Run& run, const std::vector<std::string>& arguments) {
 }
 
 int RunProgram(Run& run, const std::vector<std::string>& arguments) {
+  RunReport report;
+  return RunProgram(run, arguments, report);
+}
+
+int RunProgram(Run& run, const std::vector<std::string>& arguments, RunReport& report) {
+  using End = RunReport::End;
+  report = {};
+  // Each step says beforehand what its abort would mean.
+  report.end = End::NoMemory;
   run.textBuffer.reset(run.allocate ? run.allocate(kTextBufferSize) : new (std::nothrow) uint8_t[kTextBufferSize]);
   if (!run.textBuffer) {
     MoveTo(run, 5, 1);
     Print(run, Sjis("メモリ確保できませんでした。\n"));
     AbortProgram(run);
   }
+  report.end = End::Cancelled;
   ReadCommandLine(run, arguments);
   InstallProgramFunctionKeys(run);
   run.disk.drive.view = run.disk.drive.workBlock.data();
@@ -155,15 +197,35 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
 
   try {
     run.targetIndexNumber = ChooseDriveAndDocument(run);
+    report.unit = run.disk.drive.driveUnit;
     if (run.targetIndexNumber < kFirstIndexNumber || run.targetIndexNumber > kLastIndexNumber) AbortProgram(run);
     ClearScreen(run);
     RunFormatForm(run);
-    LoadTextFile(run);
+    report.end = End::CannotOpen;
+    const bool textCut = LoadTextFile(run) == TextLoad::Cut;
+    report.end = End::Cancelled;
     LastConfirmation(run);
 
     // From here on nothing asks the user anything.
-    WriteDocument(run);
+    report.end = End::NoFreeSpace;
+    const bool diskCut = WriteDocument(run) == WriteOutcome::Truncated;
+    report.end = End::Written;
+    const IndexEntry entry = DecodeIndexEntry(run.disk.indexSectorImage);
+    report.indexNumber = run.targetIndexNumber;
+    report.newDocument = run.newDocument != 0;
+    report.documentId = entry.documentId;
+    report.cylinders.assign(entry.cylinders.begin(), entry.cylinders.end());
+    report.pages = entry.pages;
+    report.cut = textCut || diskCut;
+    if (report.cut) {
+      const uint8_t* text = run.TextBuffer();
+      const size_t stop = diskCut ? run.conversion.textPosition
+                                  : static_cast<size_t>(std::find(text, text + kTextBufferSize, EndOfTextMark) - text);
+      MeasureCut(run.inputFileName, text, stop, report);
+    }
   } catch (const DiskError& error) {
+    report.end = End::DiskError;
+    report.failed = error.at;
     ReportDiskError(run, error);
   }
   RestoreFunctionKeys(run);

@@ -5,25 +5,58 @@
 
 #include "base/program_end.h"
 #include "convert/body_writer.h"
+#include "convert/document_writer.h"
+#include "convert/text_loader.h"
 #include "floppy/sector_io.h"
 
 namespace rovak {
 struct Run;
 
+// How a run ended, for the command to say after the screens.
+struct RunReport {
+  enum class End {
+    Cancelled,    // at a prompt, by ESC or the end of the keys; nothing written
+    Written,      // the document is on the disk, whole or `cut`
+    CannotOpen,   // the text file could not be read
+    NoFreeSpace,  // no cylinder to write to
+    NoMemory,     // TextBuffer could not be had
+    DiskError,    // a transfer failed at `failed`
+  };
+  End end = End::Cancelled;
+  int unit = -1;  // the drive unit chosen, -1 before a drive was chosen
+  // Written: the index record as it went onto the disk.
+  int indexNumber = 0;
+  bool newDocument = true;
+  std::string documentId;
+  std::vector<int> cylinders;
+  int pages = 0;
+  // The text did not all fit (the buffer or the disk): the bytes of the file
+  // up to where the written text stops, of all its bytes, and the line it stops after.
+  bool cut = false;
+  size_t fileBytesWritten = 0;
+  size_t fileBytes = 0;
+  int linesWritten = 0;
+  DriveStatus failed;  // DiskError
+};
+
 // The whole run over the program's arguments (file names and "/X" options);
 // returns the exit status of a normal end, throws ProgramEnd on every other.
+// `report` says how it ended either way.
+int RunProgram(Run& run, const std::vector<std::string>& arguments, RunReport& report);
 int RunProgram(Run& run, const std::vector<std::string>& arguments);
 void ReadCommandLine(Run& run, const std::vector<std::string>& arguments);
 // Whether an argument is a "/X" option rather than a file name.
 bool IsOptionArgument(const std::string& arg);
 // The input file, by its host path.
 void SetInputFile(Run& run, const std::string& path);
+// The text file the arguments name, by ReadCommandLine's rule.
+std::string InputFileName(const std::vector<std::string>& arguments);
 // LoadTextFile of the input file into TextBuffer, with its messages; a file
 // that cannot be read ends the program.
-void LoadTextFile(Run& run);
+TextLoad LoadTextFile(Run& run);
 // The writing steps after the last confirmation, with their messages: the
 // cylinder list, the old document's release, the body, the tables and the index record.
-void WriteDocument(Run& run);
+WriteOutcome WriteDocument(Run& run);
 // Shows on row 19 each cylinder the body writer takes, behind its label.
 CylinderTaken ShowWriteCylinders(Run& run);
 // The disk error report: the failing address and a message chosen by the

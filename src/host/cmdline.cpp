@@ -28,6 +28,10 @@ std::string Usage() {
     "                   as the substitute mark, and their count is said at the end\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
+    "  --charset C      the terminal's character set: utf-8, euc-jp or sjis;\n"
+    "                   else ROVAK_CHARSET's, else the locale's (EUC-JP and\n"
+    "                   Shift-JIS locales their own, every other UTF-8)\n"
+    "  --small-terminal-ok  go on in a terminal smaller than 80 x 24\n"
     "  --               end of options: every later argument is a file name or /X\n"
     "  /Pn /Dn /Tn      paper size (1 A4, 2 B4, 3 B5), orientation (1 portrait,\n"
     "                   2 landscape), writing (1 horizontal, 2 vertical)\n"
@@ -44,6 +48,8 @@ std::string Usage() {
     "Exit status: 0 the document was written (a text too long for the buffer or\n"
     "the disk is written as far as it fits, with a message on the screen);\n"
     "1 cancelled, failed, a disk error or a usage error (the image is unchanged).\n"
+    "Once the screen is given back, one line on standard error says what was\n"
+    "written where, that the text was cut or the run cancelled, or what went wrong.\n"
     "\n"
     "Example: rovak --drive B=work.d88 memo.txt /J40 /G30\n";
 }
@@ -101,6 +107,11 @@ HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args) {
       if (!cl.drive[unit].empty()) throw UsageError(std::string("drive ") + letter + " is given twice");
       cl.drive[unit] = value.substr(equals + 1);
       cl.disk[unit] = disk;
+    } else if (a == "--charset" || a.compare(0, 10, "--charset=") == 0) {
+      if (a == "--charset" && i + 1 >= args.size()) throw UsageError("--charset needs a value: utf-8, euc-jp or sjis");
+      cl.charset = a == "--charset" ? args[++i] : a.substr(10);
+    } else if (a == "--small-terminal-ok") {
+      cl.smallTerminalOk = true;
     } else {
       throw UsageError("unknown option " + a);
     }

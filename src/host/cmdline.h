@@ -1,6 +1,7 @@
 // The host's own options, in front of the program's file names and "/X" options.
 #pragma once
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct HostCommandLine {
   TextEncoding encoding = TextEncoding::Auto;
   bool help = false;
   bool version = false;
+  std::optional<std::string> charset;  // --charset: the terminal's, over ROVAK_CHARSET and the locale
+  bool smallTerminalOk = false;        // go on in a terminal smaller than the screens
 };
 
 // Throws UsageError with one line that says what is wrong.

@@ -1,15 +1,21 @@
 #include "host/rovak_main.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 
 #include "base/charset.h"
 #include "base/text_encoding.h"
 #include "driver/program.h"
 #include "screens/run_state.h"
 #include "host/cmdline.h"
+#include "host/ending_line.h"
 #include "host/image/image_file.h"
 #include "host/terminal.h"
 
@@ -33,13 +39,37 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // The file name stays as the user gave it, but for control characters, which
 // would break the line; the mark is shown as the terminal shows it.
-std::string SubstitutesLine(std::string file, size_t count) {
+std::string SubstitutesLine(std::string file, size_t count, TerminalCharset charset) {
   for (char& c : file)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  const std::string mark = LocaleIsUtf8() ? SjisToUtf8(kSjisSubstitute) : std::string(kSjisSubstitute);
+  const std::string mark = SjisForTerminal(kSjisSubstitute, charset);
   return "rovak: " + std::to_string(count) + (count == 1 ? " character of " : " characters of ") + file +
          (count == 1 ? " has" : " have") + " no Shift-JIS form and " + (count == 1 ? "was" : "were") +
          " written as " + mark;
+}
+
+constexpr int kScreenRows = 24, kScreenColumns = 80;
+
+// What keeps a run from starting, found before any screen; "" when nothing does.
+std::string StartProblem(const HostCommandLine& cl, int outFd) {
+  bool anyDrive = false;
+  for (const std::string& d : cl.drive) anyDrive = anyDrive || !d.empty();
+  if (!anyDrive) return "no floppy image given; use --drive B=IMAGE (make one with: lwdisk format IMAGE)";
+  // The text is read only after the screens; a file that cannot be opened is
+  // better said before them. One that fails later still gets the screen's message.
+  const std::string text = InputFileName(cl.programArguments);
+  const int fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "cannot open the text file " + Plain(text) + ": " + std::strerror(errno);
+  struct stat st {};
+  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  if (folder) return "the text file " + Plain(text) + " is a folder";
+  winsize ws{};
+  if (!cl.smallTerminalOk && ::isatty(outFd) && ::ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
+      (ws.ws_col < kScreenColumns || ws.ws_row < kScreenRows))
+    return "the terminal is " + std::to_string(ws.ws_col) + " x " + std::to_string(ws.ws_row) +
+           ", the screens need 80 x 24; enlarge it, or give --small-terminal-ok to go on";
+  return "";
 }
 }  // namespace
 
@@ -66,6 +96,14 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
         return kExitFailed;
       }
 
+  TerminalCharset charset;
+  try {
+    charset = ChooseTerminalCharset(cl.charset);
+  } catch (const std::invalid_argument& e) {
+    Say(errFd, std::string("rovak: ") + e.what() + " (see rovak --help)");
+    return kExitFailed;
+  }
+
   // Every image is opened, locked and checked before anything is drawn.
   std::array<std::unique_ptr<ImageFile>, kDriveUnits> images;
   try {
@@ -75,17 +113,22 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
     Say(errFd, std::string("rovak: ") + e.what());
     return kExitFailed;
   }
+  if (std::string problem = StartProblem(cl, outFd); !problem.empty()) {
+    Say(errFd, "rovak: " + problem);
+    return kExitFailed;
+  }
 
   SystemClock clock;
-  TerminalConsole console(inFd, outFd);
+  TerminalConsole console(inFd, outFd, charset);
   Run run(console, clock);
   for (int u = 0; u < kDriveUnits; ++u)
     if (images[u]) run.units[u] = &images[u]->device();
   run.textEncoding = cl.encoding;
 
   int status;
+  RunReport report;
   try {
-    status = RunProgram(run, cl.programArguments);
+    status = RunProgram(run, cl.programArguments, report);
   } catch (const ProgramEnd& end) {
     status = end.status;
   } catch (const std::exception& e) {
@@ -94,7 +137,25 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
     return kExitFailed;
   }
   console.Restore();
-  if (status == kExitFailed) return status;  // a cancel or a disk error: the images stay as they were
+  // The line that says how the run ended, once the screen is given back.
+  auto sayEnding = [&] {
+    std::array<DriveImage, kDriveUnits> drives;
+    for (int u = 0; u < kDriveUnits; ++u) {
+      drives[u].path = cl.drive[u];
+      drives[u].disk = cl.disk[u];
+    }
+    // Only a refused write asks whether the image itself is write-protected.
+    if (report.end == RunReport::End::DiskError && report.failed.driveUnit < kDriveUnits) {
+      const int u = report.failed.driveUnit;
+      ImageDevice* device = images[u] ? images[u]->image() : nullptr;
+      drives[u].d88Protected = device && device->image().writeProtected;
+    }
+    Say(errFd, EndingLine(report, run.inputFileName, drives, console.KeysRanOut()));
+  };
+  if (status == kExitFailed) {  // a cancel or a disk error: the images stay as they were
+    sayEnding();
+    return status;
+  }
   try {
     for (auto& image : images)
       if (image) image->Commit();
@@ -102,7 +163,8 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
     Say(errFd, std::string("rovak: ") + e.what());
     return kExitFailed;
   }
-  if (run.textSubstitutes > 0) Say(errFd, SubstitutesLine(run.inputFileName, run.textSubstitutes));
+  if (run.textSubstitutes > 0) Say(errFd, SubstitutesLine(run.inputFileName, run.textSubstitutes, charset));
+  sayEnding();
   return status;
 }
 

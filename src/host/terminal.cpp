@@ -1,6 +1,6 @@
 #include "host/terminal.h"
 
-#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -52,12 +52,19 @@ char32_t DecodeUtf8(const std::string& s) {
   if (s.size() >= 4) return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
   return 0;
 }
+
+// Columns a character takes in a terminal, whatever the locale: UTF-8 and
+// EUC-JP terminals alike draw the East Asian ambiguous ones narrow by default.
+int TerminalWidth(char32_t cp) {
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (!utf8) return ::wcwidth(static_cast<wchar_t>(cp));
+  const locale_t old = ::uselocale(utf8);
+  const int width = ::wcwidth(static_cast<wchar_t>(cp));
+  ::uselocale(old);
+  return width;
+}
 }  // namespace
 
-bool LocaleIsUtf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
 
 void TerminalOutput::Sequence(const std::string& seq, std::string& out) {
   if (seq == "\x1b[>5h") {
@@ -78,27 +85,32 @@ void TerminalOutput::Sequence(const std::string& seq, std::string& out) {
 }
 
 void TerminalOutput::Character(std::string_view bytes, std::string& out) {
-  int expected = static_cast<int>(bytes.size());
-  if (!utf8_) {
+  const int expected = static_cast<int>(bytes.size());
+  column_ += expected;
+  if (charset_ == TerminalCharset::Sjis) {
     out.append(bytes);
-    column_ += expected;
     return;
   }
-  std::string text = SjisToUtf8(bytes);
-  const std::string unknown(bytes.size(), '?');
-  char32_t cp = text == unknown && bytes != unknown ? U'?' : DecodeUtf8(text);
-  if (cp >= 0x80 && cp <= 0x9F) {  // a C1 control: never let it reach the terminal
-    text.assign(bytes.size(), '?');
-    cp = U'?';
+  const std::string utf8 = SjisCharForTerminal(bytes, TerminalCharset::Utf8);
+  const char32_t cp = utf8.empty() ? U'?' : DecodeUtf8(utf8);
+  const std::string shown = charset_ == TerminalCharset::Utf8 ? utf8 : SjisCharForTerminal(bytes, charset_);
+  // No character, or a C1 control: never let it reach the terminal.
+  if (shown.empty() || (cp >= 0x80 && cp <= 0x9F)) {
+    out.append(bytes.size(), '?');
+    return;
   }
-  out += text;
-  int width = ::wcwidth(static_cast<wchar_t>(cp));
-  column_ += expected;
-  if (width >= 0 && width != expected && text.size() > 1) out += "\x1b[" + std::to_string(column_) + "G";
+  out += shown;
+  const int width = TerminalWidth(cp);
+  if (width >= 0 && width != expected && shown.size() > 1) out += "\x1b[" + std::to_string(column_) + "G";
 }
 
 std::string TerminalOutput::Translate(std::string_view sjis) {
   std::string out;
+  Translate(sjis, out);
+  return out;
+}
+
+void TerminalOutput::Translate(std::string_view sjis, std::string& out) {
   for (char ch : sjis) {
     auto b = static_cast<uint8_t>(ch);
     if (!pending_.empty() && pending_[0] == '\x1b') {
@@ -131,10 +143,10 @@ std::string TerminalOutput::Translate(std::string_view sjis) {
       Character(std::string_view(&ch, 1), out);
     }
   }
-  return out;
 }
 
-TerminalConsole::TerminalConsole(int inFd, int outFd) : in_(inFd), out_(outFd), output_(LocaleIsUtf8()) {
+TerminalConsole::TerminalConsole(int inFd, int outFd, TerminalCharset charset)
+    : in_(inFd), out_(outFd), output_(charset) {
   if (::isatty(in_) && ::tcgetattr(in_, &saved_) == 0) {
     termios raw = saved_;
     // No echo, no line editing, no signal keys: CTRL+C arrives as 0x03 and
@@ -166,12 +178,16 @@ void TerminalConsole::Restore() {
   if (raw_) ::tcsetattr(in_, TCSANOW, &saved_);
   if (raw_ || outTty_)
     for (int sig : kEndSignals) std::signal(sig, SIG_DFL);
-  if (::isatty(out_)) WriteAll(out_, kLeaveTerminal, sizeof kLeaveTerminal - 1);
+  // The last screen and the way back in one write.
+  if (::isatty(out_)) pending_.append(kLeaveTerminal, sizeof kLeaveTerminal - 1);
+  Flush();
 }
 
-void TerminalConsole::Write(std::string_view sjis) {
-  std::string out = output_.Translate(sjis);
-  WriteAll(out_, out.data(), out.size());
+void TerminalConsole::Write(std::string_view sjis) { output_.Translate(sjis, pending_); }
+
+void TerminalConsole::Flush() {
+  WriteAll(out_, pending_.data(), pending_.size());
+  pending_.clear();
 }
 
 void TerminalConsole::WriteFunctionKeys(const FunctionKeyTable& table) {
@@ -180,9 +196,13 @@ void TerminalConsole::WriteFunctionKeys(const FunctionKeyTable& table) {
 }
 
 uint8_t TerminalConsole::ReadKey() {
+  Flush();
   for (;;) {
     if (auto k = decoder_.Next(ended_)) return *k;
-    if (ended_) return key::kEscape;  // a script that runs out of keys cancels the run
+    if (ended_) {  // a script that runs out of keys cancels the run
+      ranOut_ = true;
+      return key::kEscape;
+    }
     if (decoder_.Waiting()) {
       pollfd p{in_, POLLIN, 0};
       int r = ::poll(&p, 1, kEscapeWaitMs);

@@ -105,10 +105,10 @@ void Allow(const Options& o, const Command& c) {
 
 }  // namespace
 
-int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, bool utf8,
+int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, TerminalCharset charset,
               const Clock* clock) {
   static const SystemClock systemClock;
-  Output output{out, err, utf8, clock ? *clock : systemClock};
+  Output output{out, err, charset, clock ? *clock : systemClock};
   try {
     if (std::find(args.begin(), args.end(), "--help") != args.end() ||
         std::find(args.begin(), args.end(), "-h") != args.end()) {

@@ -134,9 +134,8 @@ Listing ReadListing(DiskSession& disk) {
   return l;
 }
 
-std::string Shown(const std::string& sjis, bool utf8) {
-  std::string s = SafeText(sjis);
-  return utf8 ? SjisToUtf8(s) : s;
+std::string Shown(const std::string& sjis, TerminalCharset charset) {
+  return SjisForTerminal(SafeText(sjis), charset);
 }
 
 std::string Trimmed(std::string s) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/terminal_charset.h"
 #include "docdisk/disk_session.h"
 #include "floppy/sector_io.h"
 #include "host/image/codecs.h"
@@ -35,12 +36,11 @@ struct Options {
   bool repair = false;  // check --repair
 };
 
-// Where a command's text goes; `utf8` says whether the terminal takes UTF-8
-// (else Shift-JIS passes as it is).
+// Where a command's text goes, and the charset of the terminal it goes to.
 struct Output {
   std::string& out;
   std::string& err;
-  bool utf8;
+  TerminalCharset charset;
   const Clock& clock;  // the date and time a document written gets
 };
 
@@ -75,8 +75,8 @@ struct Listing {
 // from its title unit where that reads. Throws DiskError.
 Listing ReadListing(DiskSession& disk);
 
-// Disk bytes for the terminal: safe, and UTF-8 when it takes UTF-8.
-std::string Shown(const std::string& sjis, bool utf8);
+// Disk bytes for the terminal: safe, and in its charset.
+std::string Shown(const std::string& sjis, TerminalCharset charset);
 // Trailing blanks (full-width, single-byte, NUL) of a fixed-width field cut off.
 std::string Trimmed(std::string s);
 std::string Padded(std::string s, size_t width, bool right = false);

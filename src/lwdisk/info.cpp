@@ -134,7 +134,7 @@ std::string NotLanword(const DiskImage& image, DiskSession& disk, VolumeInfo& vo
 void DescribeDisk(ImageFile& file, Output& o) {
   const DiskImage& image = file.image()->image();
   if (file.codec()->name == std::string("d88")) {
-    o.out += "  name \"" + Shown(image.name, o.utf8) + "\", media " + D88MediaName(image.mediaByte) + " (" +
+    o.out += "  name \"" + Shown(image.name, o.charset) + "\", media " + D88MediaName(image.mediaByte) + " (" +
              Hex(static_cast<unsigned>(image.mediaByte), 2) + "), " +
              (image.writeProtected ? "write-protected" : "not write-protected") + " (" +
              Hex(static_cast<unsigned>(image.protectByte), 2) + ")\n";
@@ -148,7 +148,7 @@ void DescribeDisk(ImageFile& file, Output& o) {
     o.out += "  not a LANWORD disk: " + why + "\n";
     return;
   }
-  o.out += "  a LANWORD disk: volume " + Shown(volume.name, o.utf8) + ", " +
+  o.out += "  a LANWORD disk: volume " + Shown(volume.name, o.charset) + ", " +
            std::to_string(volume.documentCount) + (volume.documentCount == 1 ? " document" : " documents") + "\n";
 }
 
@@ -171,7 +171,7 @@ int Info(const Options& opt, Output& o) {
       size_t end = text.find('\n', at);
       std::string part = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
       if (!part.empty() && part.back() == '\r') part.pop_back();
-      o.out += std::string(line == 0 ? "  header  " : "  comment ") + Shown(part, o.utf8) + "\n";
+      o.out += std::string(line == 0 ? "  header  " : "  comment ") + Shown(part, o.charset) + "\n";
       at = end == std::string::npos ? text.size() : end + 1;
     }
   }

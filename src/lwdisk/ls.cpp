@@ -61,20 +61,20 @@ Json ListJson(const Listing& v, int disk) {
   // JSON is UTF-8 whatever the terminal takes.
   Json listing = Json::object();
   if (disk > 0) listing["disk"] = disk;
-  listing["volume"] = Shown(v.volume.name, true);
+  listing["volume"] = Shown(v.volume.name, TerminalCharset::Utf8);
   listing["documentCount"] = v.volume.documentCount;
   Json documents = Json::array();
   for (const DocumentRow& d : v.documents) {
     Json pages = d.entry.pages < 0 ? Json(nullptr) : Json(d.entry.pages);
     documents.push_back({{"index", d.entry.indexNumber},
                          {"slot", d.indexNumber},
-                         {"id", Shown(d.entry.documentId, true)},
-                         {"title", Shown(Trimmed(d.title), true)},
-                         {"paper", Shown(d.entry.paperText, true)},
+                         {"id", Shown(d.entry.documentId, TerminalCharset::Utf8)},
+                         {"title", Shown(Trimmed(d.title), TerminalCharset::Utf8)},
+                         {"paper", Shown(d.entry.paperText, TerminalCharset::Utf8)},
                          {"kind", KindName(d.kind)},
-                         {"kindText", Shown(Sjis(lw::Kind(d.kind).text), true)},
+                         {"kindText", Shown(Sjis(lw::Kind(d.kind).text), TerminalCharset::Utf8)},
                          {"pages", pages},
-                         {"date", Shown(d.entry.date, true)},
+                         {"date", Shown(d.entry.date, TerminalCharset::Utf8)},
                          {"cylinders", d.entry.cylinders}});
   }
   listing["documents"] = documents;
@@ -83,8 +83,8 @@ Json ListJson(const Listing& v, int disk) {
 
 
 void ListText(const Listing& v, Output& o) {
-  const bool utf8 = o.utf8;
-  o.out += "Volume     " + Shown(v.volume.name, utf8) + "\n";
+  const TerminalCharset charset = o.charset;
+  o.out += "Volume     " + Shown(v.volume.name, charset) + "\n";
   o.out += "Documents  " + std::to_string(v.volume.documentCount) + "\n";
   if (v.documents.empty()) return;
   size_t cylinderWidth = 9;
@@ -93,12 +93,12 @@ void ListText(const Listing& v, Output& o) {
   for (const auto& d : v.documents) {
     // Widths count Shift-JIS bytes, the columns a terminal gives them.
     std::string paper = SafeText(d.entry.paperText);
-    o.out += Padded(std::to_string(d.entry.indexNumber), 3, true) + "  " + Shown(d.entry.documentId, utf8) + "  " +
-             (utf8 ? SjisToUtf8(paper) : paper) + std::string(paper.size() < 6 ? 6 - paper.size() : 0, ' ') +
-             "  " + Shown(Sjis(lw::Kind(d.kind).text), utf8) + "  " +
+    o.out += Padded(std::to_string(d.entry.indexNumber), 3, true) + "  " + Shown(d.entry.documentId, charset) + "  " +
+             Shown(paper, charset) + std::string(paper.size() < 6 ? 6 - paper.size() : 0, ' ') +
+             "  " + Shown(Sjis(lw::Kind(d.kind).text), charset) + "  " +
              Padded(d.entry.pages < 0 ? "?" : std::to_string(d.entry.pages), 5, true) + "  " +
-             Shown(d.entry.date, utf8) + "  " + Padded(Cylinders(d, ","), cylinderWidth) + "  " +
-             Shown(Trimmed(d.title), utf8) + "\n";
+             Shown(d.entry.date, charset) + "  " + Padded(Cylinders(d, ","), cylinderWidth) + "  " +
+             Shown(Trimmed(d.title), charset) + "\n";
   }
 }
 }  // namespace
@@ -128,7 +128,7 @@ int List(const Options& opt, Output& o) {
     if (disks > 1) {
       const std::string& name = file->image()->image().name;
       o.out += std::string(d == 1 || opt.disk ? "" : "\n") + "Disk       " + std::to_string(d) + " of " +
-               std::to_string(disks) + (name.empty() ? "" : "  " + Shown(name, o.utf8)) + "\n";
+               std::to_string(disks) + (name.empty() ? "" : "  " + Shown(name, o.charset)) + "\n";
     }
     ListText(v, o);
   }

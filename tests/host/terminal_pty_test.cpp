@@ -22,11 +22,14 @@ std::string BlankRaw(const test::TempDir& dir, const std::string& name) {
   return dir.Write(name, std::vector<uint8_t>(kRawImageSize, 0x40));
 }
 
+// The text a run needs before it draws anything.
+std::string Text(const test::TempDir& dir) { return dir.Write("memo.txt", std::string("abc\n")); }
+
 TEST(RovakOnATerminal, ThePromptOffersTheDrivesAndEscEndsTheRun) {
   test::TempDir dir;
   std::string image = BlankRaw(dir, "a.img");
   auto before = test::ReadFile(image);
-  test::PtyRun run(ROVAK_BINARY, {"--drive", "D=" + image, "--drive", "B=" + image + ".none"});
+  test::PtyRun run(ROVAK_BINARY, {"--drive", "D=" + image, "--drive", "B=" + image + ".none", Text(dir)});
   ASSERT_TRUE(run.WaitFor(" ) ＞ ")) << run.output();
   EXPECT_NE(run.output().find("\x1b[2;15HB,\x1b[2;18HD, ) ＞ "), std::string::npos);
   EXPECT_NE(run.Stty(), run.sttyBefore());  // raw while it runs
@@ -40,7 +43,7 @@ TEST(RovakOnATerminal, ThePromptOffersTheDrivesAndEscEndsTheRun) {
 TEST(RovakOnATerminal, EditingKeysArriveAsTheProgramsCodes) {
   test::TempDir dir;
   std::string image = BlankRaw(dir, "a.img");
-  test::PtyRun run(ROVAK_BINARY, {"--drive", "C=" + image});
+  test::PtyRun run(ROVAK_BINARY, {"--drive", "C=" + image, Text(dir)});
   ASSERT_TRUE(run.WaitFor(" ) ＞ "));
   size_t mark = run.output().size();
   // Up, down and Delete (BS) are no drive letters: a bell each. Insert sends
@@ -59,7 +62,7 @@ TEST(RovakOnATerminal, SigtermRestoresTheTerminalAndLeavesTheImage) {
   test::TempDir dir;
   std::string image = BlankRaw(dir, "a.img");
   auto before = test::ReadFile(image);
-  test::PtyRun run(ROVAK_BINARY, {"--drive", "B=" + image});
+  test::PtyRun run(ROVAK_BINARY, {"--drive", "B=" + image, Text(dir)});
   ASSERT_TRUE(run.WaitFor(" ) ＞ "));
   kill(run.pid(), SIGTERM);
   EXPECT_EQ(run.Wait(), 128 + SIGTERM);
@@ -97,7 +100,8 @@ TEST(RovakCommandLine, ABrokenImageIsRefusedWhenItsDriveIsUsed) {
   test::TempDir dir;
   std::string image = dir.Write("bad.d88", std::string(100, 'x'));
   std::string keys = dir.Write("keys", std::string("B"));
-  auto [status, err] = Capture(std::string(ROVAK_BINARY) + " --drive B=" + image + " 2>&1 >/dev/null <" + keys);
+  auto [status, err] =
+      Capture(std::string(ROVAK_BINARY) + " --drive B=" + image + " " + Text(dir) + " 2>&1 >/dev/null <" + keys);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(err.find("rovak: " + image + ": "), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -107,7 +111,7 @@ TEST(RovakCommandLine, ScriptedKeysEndingEarlyCancel) {
   test::TempDir dir;
   std::string image = BlankRaw(dir, "a.img");
   auto before = test::ReadFile(image);
-  auto [status, out] = Capture("printf 'x' | " + std::string(ROVAK_BINARY) + " --drive B=" + image);
+  auto [status, out] = Capture("printf 'x' | " + std::string(ROVAK_BINARY) + " --drive B=" + image + " " + Text(dir));
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("\a"), std::string::npos);  // "x" is no drive
   EXPECT_EQ(test::ReadFile(image), before);
@@ -139,7 +143,7 @@ namespace {
 TEST(RovakOnATerminal, TheScreenAsAUserSeesIt) {
   test::TempDir dir;
   std::string image = BlankRaw(dir, "a.img");
-  test::PtyRun run(ROVAK_BINARY, {"--drive", "B=" + image, "--drive", "C=" + image + ".2"});
+  test::PtyRun run(ROVAK_BINARY, {"--drive", "B=" + image, "--drive", "C=" + image + ".2", Text(dir)});
   ASSERT_TRUE(run.WaitFor(" ) ＞ "));
   run.Drain(100ms);
   test::VtermScreen screen;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "base/charset.h"
@@ -56,7 +58,7 @@ TEST(TextEncodingRun, EveryFormOfATextWritesTheSameImage) {
   test::TempDir dir;
   const Result sjis = RunOn(dir, dir.Write("memo.txt", Sjis(utf8)));
   ASSERT_EQ(sjis.status, 0);
-  EXPECT_EQ(sjis.errors, "");
+  EXPECT_EQ(sjis.errors.find("rovak: wrote "), 0u) << sjis.errors;  // no substitutes, only the ending line
   const struct {
     const char* name;
     std::string bytes;
@@ -70,7 +72,8 @@ TEST(TextEncodingRun, EveryFormOfATextWritesTheSameImage) {
     SCOPED_TRACE(form.name);
     const Result r = RunOn(dir, dir.Write("memo.txt", form.bytes));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.errors.find("rovak: wrote "), 0u) << r.errors;  // the ending line alone
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
     EXPECT_TRUE(r.image == sjis.image);
   }
   // Told to, the UTF-8 bytes are written as Shift-JIS as they stand.
@@ -84,10 +87,14 @@ TEST(TextEncodingRun, CharactersWithoutAShiftJisFormAreSubstitutedAndCounted) {
   const Result r = RunOn(dir, text);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.image == expected.image);
-  EXPECT_EQ(r.errors, "rovak: 3 characters of " + text + " have no Shift-JIS form and were written as 〓\n");
+  // The substitutes first, then the line the run ends with.
+  const std::string line = "rovak: 3 characters of " + text + " have no Shift-JIS form and were written as 〓\n";
+  EXPECT_EQ(r.errors.substr(0, line.size()), line);
+  EXPECT_EQ(r.errors.find("rovak: wrote ", line.size()), line.size()) << r.errors;
 
   const Result one = RunOn(dir, dir.Write("memo.txt", "\xF0\x9F\x98\x80\n"));
-  EXPECT_EQ(one.errors, "rovak: 1 character of " + text + " has no Shift-JIS form and was written as 〓\n");
+  EXPECT_EQ(one.errors.substr(0, one.errors.find('\n') + 1),
+            "rovak: 1 character of " + text + " has no Shift-JIS form and was written as 〓\n");
 }
 
 TEST(TextEncodingRun, AFolderInThePathDoesNotChangeTheTitle) {

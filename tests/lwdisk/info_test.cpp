@@ -15,7 +15,7 @@ std::string Info(const std::string& path, std::vector<std::string> more = {}) {
   std::string out, err;
   std::vector<std::string> args = {"info", path};
   args.insert(args.end(), more.begin(), more.end());
-  int status = lwdisk::RunLwdisk(args, out, err, true);
+  int status = lwdisk::RunLwdisk(args, out, err, TerminalCharset::Utf8);
   return std::to_string(status) + "\n" + out + err;
 }
 

@@ -22,9 +22,9 @@ struct Result {
   std::string out, err;
 };
 
-Result Lwdisk(const std::vector<std::string>& args, bool utf8 = true) {
+Result Lwdisk(const std::vector<std::string>& args, TerminalCharset charset = TerminalCharset::Utf8) {
   Result r;
-  r.status = lwdisk::RunLwdisk(args, r.out, r.err, utf8);
+  r.status = lwdisk::RunLwdisk(args, r.out, r.err, charset);
   return r;
 }
 
@@ -152,11 +152,11 @@ TEST(Lwdisk, LsListsEachDocumentInTheTerminalsEncoding) {
             "  1  ABCD000001  Ｂ４横  標準      2  091224  2          最初の文書\n"
             "  2  ABCD000002  Ｂ４横  自由      2  091224  5,6        自由の題\n"
             "  4  ABCD000004  Ｂ４横  標準      2  091224  7          三つ目\n");
-  Result sjis = Lwdisk({"ls", path}, false);
+  Result sjis = Lwdisk({"ls", path}, TerminalCharset::Sjis);
   EXPECT_NE(sjis.out.find(Sjis("  4  ABCD000004  Ｂ４横  標準      2  091224  7          三つ目\n")),
             std::string::npos);
 
-  Result json = Lwdisk({"ls", "--json", path}, false);
+  Result json = Lwdisk({"ls", "--json", path}, TerminalCharset::Sjis);
   EXPECT_EQ(json.out,
             "{\"volume\": \"ABCD\", \"documentCount\": 3, \"documents\": [\n"
             "  {\"index\": 1, \"slot\": 1, \"id\": \"ABCD000001\", \"title\": \"最初の文書\", \"paper\": \"Ｂ４横\", "
@@ -182,9 +182,9 @@ TEST(Lwdisk, LsPrintsNoControlCharacterFromTheDisk) {
   volume[lw::volume::kName] = 0x07;
   test::PutRecord(image, 1, 0, 1, volume);
   std::string path = test::WriteRawImage(dir, "disk.img", image);
-  for (bool utf8 : {true, false})
+  for (TerminalCharset charset : {TerminalCharset::Utf8, TerminalCharset::EucJp, TerminalCharset::Sjis})
     for (const char* json : {"--json", "--"}) {
-      Result out = Lwdisk({"ls", json, path}, utf8);
+      Result out = Lwdisk({"ls", json, path}, charset);
       ASSERT_EQ(out.status, 0);
       for (char c : out.out)
         ASSERT_TRUE(c == '\n' || static_cast<uint8_t>(c) >= 0x20) << out.out;

@@ -23,7 +23,7 @@ std::vector<uint8_t> D88Of(DiskImage image, const std::string& name) {
 
 int Lwdisk(const std::vector<std::string>& args, std::string& out) {
   std::string err;
-  int status = lwdisk::RunLwdisk(args, out, err, true);
+  int status = lwdisk::RunLwdisk(args, out, err, TerminalCharset::Utf8);
   out += err;
   return status;
 }

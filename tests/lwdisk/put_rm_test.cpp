@@ -27,7 +27,7 @@ struct Result {
 Result Lwdisk(const std::vector<std::string>& args) {
   static const FixedClock clock = ClockAt(2000, 1, 1);  // the clock of test::DiskRun
   Result r;
-  r.status = lwdisk::RunLwdisk(args, r.out, r.err, true, &clock);
+  r.status = lwdisk::RunLwdisk(args, r.out, r.err, TerminalCharset::Utf8, &clock);
   return r;
 }
 

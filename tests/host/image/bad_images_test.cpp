@@ -169,7 +169,7 @@ TEST(BadImages, TheProgramRefusesThemWhenTheDriveIsUsed) {
   for (const Case& c : {kCases[4], kCases[14]}) {
     SCOPED_TRACE(c.name);
     std::string path = dir.Write(c.file, c.bytes());
-    auto [status, err] = RunRovak(dir, "--drive B=" + path, "B");
+    auto [status, err] = RunRovak(dir, "--drive B=" + path + " " + dir.Write("memo.txt", "abc\n"), "B");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.find("rovak: " + path + ": broken "), 0u) << err;
     EXPECT_NE(err.find(c.fault), std::string::npos) << err;

@@ -294,7 +294,7 @@ TEST(LwdiskReplace, ForceFollowsALinkAndKeepsTheModeAsTheProgramDoes) {
   std::string link = dir.Path("link.d88");
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
   std::string out, err;
-  ASSERT_EQ(lwdisk::RunLwdisk({"format", link, "--force"}, out, err, true), 0) << err;
+  ASSERT_EQ(lwdisk::RunLwdisk({"format", link, "--force"}, out, err, TerminalCharset::Utf8), 0) << err;
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_TRUE(RecogniseD88(test::ReadFile(target)));
   struct stat st {};
@@ -302,7 +302,7 @@ TEST(LwdiskReplace, ForceFollowsALinkAndKeepsTheModeAsTheProgramDoes) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 
   std::string in = dir.Write("in.d88", OneDocumentDisk());
-  ASSERT_EQ(lwdisk::RunLwdisk({"convert", in, link, "--type", "d88", "--force"}, out, err, true), 0) << err;
+  ASSERT_EQ(lwdisk::RunLwdisk({"convert", in, link, "--type", "d88", "--force"}, out, err, TerminalCharset::Utf8), 0) << err;
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(test::DocumentCount(DecodeD88(test::ReadFile(target))), 1);
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"in.d88", "link.d88", "real.d88"}));

@@ -1,0 +1,25 @@
+// The one line rovak says on standard error when a run has ended, after the
+// screen is given back: what was written and where, or why nothing was.
+#pragma once
+#include <array>
+#include <string>
+
+#include "driver/program.h"
+#include "screens/run_state.h"
+
+namespace rovak {
+
+// What the line says of the image in each drive.
+struct DriveImage {
+  std::string path;            // empty: no image in that drive
+  int disk = 1;                // which disk of a file that holds several
+  bool d88Protected = false;   // a D88 whose header marks it write-protected
+};
+
+std::string EndingLine(const RunReport& report, const std::string& textFile,
+                       const std::array<DriveImage, kDriveUnits>& drives, bool keysRanOut);
+
+// The file name as it goes into a line: a control character would break it.
+std::string Plain(std::string s);
+
+}  // namespace rovak
