@@ -151,8 +151,9 @@ std::string InputFileName(const std::vector<std::string>& arguments) {
 }
 
 bool IsOptionArgument(const std::string& arg) {
-  // An absolute path that names a file is a file name, not an option.
-  return !arg.empty() && arg[0] == '/' && !IsExistingFile(arg);
+  // An absolute path is a file name, not an option: one that names a file, or
+  // one with a folder in it ("/Users/memo.txt" must not set the top margin).
+  return !arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos && !IsExistingFile(arg);
 }
 
 void SetInputFile(Run& run, const std::string& path) {

@@ -216,7 +216,7 @@ Plan MakePlan(const Options& o) {
   for (size_t i = 1; i < o.files.size(); ++i) {
     const std::string& a = o.files[i];
     // A path that names no file is a file that cannot be opened, not an option.
-    if (IsOptionArgument(a) && a.find('/', 1) == std::string::npos)
+    if (IsOptionArgument(a))
       plan.formatOptions.push_back(a);
     else
       plan.files.push_back(a);

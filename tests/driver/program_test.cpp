@@ -52,6 +52,7 @@ TEST(CommandLine, TheLastFileNameWinsAndOptionsAreRead) {
       {{"/J30", "/J+35"}, "lwtmp.txt", {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 35}},
       {{"/X5", "/", "/?"}, "lwtmp.txt", {}},
       {{"m.txt", absolute}, absolute, {}},
+      {{"/Users/memo.txt", "/J/40"}, "/J/40", {}},  // a path with a folder is never an option
       {{"/J99999999999"}, "lwtmp.txt", {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, int16_t(32767)}},
   };
   for (const auto& c : cases) {
