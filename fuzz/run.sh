@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the fuzz targets with clang and runs each for a bounded time.
-#   fuzz/run.sh [SECONDS]   (default 60 a target)
+# Builds the fuzz targets with clang and runs them, SECONDS in all (default
+# 60), split between the four targets: a quarter each.
+#   fuzz/run.sh [SECONDS]
 # The build goes to $ROVAK_FUZZ_BUILD (default build-fuzz beside this folder).
 set -eu
 seconds=${1:-60}
@@ -10,28 +11,29 @@ build=${ROVAK_FUZZ_BUILD:-$root/build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 4)
 cxx=${ROVAK_FUZZ_CXX:-clang++}  # libFuzzer comes with clang
 
-# The library too is instrumented for coverage, so that the fuzzer sees into the codecs.
+# The libraries too are instrumented for coverage, so that the fuzzer sees into them.
 CXX=$cxx cmake -S "$root" -B "$build" -DROVAK_FUZZ=ON -DROVAK_TESTS=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$build" -j "$jobs" --target rovak_image fuzz_d88 fuzz_imd fuzz_raw
+cmake --build "$build" -j "$jobs" --target make_seeds fuzz_d88 fuzz_imd fuzz_raw fuzz_dialogue
 
-# The seeds: small images of each format, made by the generator.
-flags="-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined"
-"$cxx" $flags -I"$root/src" -I"$root/tests" "$here/seeds/make_seeds.cpp" \
-  "$root/tests/host/image/image_builder.cpp" "$build/librovak_image.a" "$build/librovak_floppy.a" "$build/librovak_base.a" -o "$build/make_seeds"
+# The seeds, made by the generator: small odd files and whole LANWORD disks of
+# each format, and dialogues over a crafted disk.
 rm -rf "$build/seeds"
 "$build/make_seeds" "$build/seeds"
 
+each=$((seconds / 4))
+[ "$each" -ge 1 ] || each=1
 status=0
-for codec in d88 imd raw; do
-  corpus="$build/corpus/$codec"
+# A whole image of any format is under 1.1 MB; a dialogue input under 81 KB.
+for target in d88:1100000 imd:1100000 raw:1100000 dialogue:81000; do
+  name=${target%%:*}
+  max_len=${target#*:}
+  corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  max_len=16384
-  [ "$codec" = raw ] && max_len=1100000
-  echo "fuzzing $codec for $seconds seconds"
-  if ! "$build/fuzz_$codec" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
-      -artifact_prefix="$build/crash-$codec-" "$corpus" "$build/seeds/$codec"; then
-    echo "fuzz_$codec failed; the input is in $build/crash-$codec-*" >&2
+  echo "fuzzing $name for $each seconds"
+  if ! "$build/fuzz_$name" -max_total_time="$each" -max_len="$max_len" -print_final_stats=1 \
+      -artifact_prefix="$build/crash-$name-" "$corpus" "$build/seeds/$name"; then
+    echo "fuzz_$name failed; the input is in $build/crash-$name-*" >&2
     status=1
   fi
 done

@@ -1,11 +1,13 @@
-// Writes the fuzz targets' seed images: small valid files of each format with
-// the oddities real ones have, and LANWORD disks.
-//   make_seeds DIR   → DIR/d88/*, DIR/imd/*, DIR/raw/*
+// Writes the fuzz targets' seeds: small valid files of each format with the
+// oddities real ones have, whole LANWORD disks blank and with documents in
+// each format, and the dialogue target's inputs over its base disk.
+//   make_seeds DIR   → DIR/d88/*, DIR/imd/*, DIR/raw/*, DIR/dialogue/*
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 
+#include "dialogue_input.h"
 #include "host/image/codecs.h"
 #include "host/image/image_builder.h"
 #include "host/image/image_file.h"
@@ -69,5 +71,28 @@ int main(int argc, char** argv) {
   Put(out + "/imd", "lanword-start", FileOf(*CodecByName("imd"), FirstTracks(4)));
 
   Put(out + "/raw", "lanword", FileOf(*CodecByName("raw"), test::PatternedImage()));
+
+  // Whole disks: blank (the format's filler, the system cylinder of an empty
+  // disk), and with a document of each kind.
+  DiskImage blank = FormattedImage();
+  const std::vector<uint8_t> empty = fuzz::BaseDiskView(test::LanwordImage());
+  fuzz::CraftDisk(blank, {empty.data(), size_t{52 * 256}});
+  const DiskImage written = fuzz::DialogueBase();
+  for (const char* format : {"d88", "imd", "raw"}) {
+    Put(out + "/" + format, "lanword-blank", FileOf(*CodecByName(format), blank));
+    Put(out + "/" + format, "lanword-written", FileOf(*CodecByName(format), written));
+  }
+
+  // The dialogue: a new document, an overwrite of each kind, a cancel, CTRL+C
+  // on the form; over the base disk as it is.
+  const std::vector<uint8_t> disk = fuzz::BaseDiskView(written);
+  const std::string text = "\x96\x7b\x93\xfa\x82\xcd\r\nABC \xb6\xc5\r\n";
+  struct Seed {
+    const char* name;
+    std::string keys;
+  } seeds[] = {{"new", "b\r\rx"},      {"overwrite-1", "b1\rY\r\r"}, {"overwrite-2", "b2\ry\r\r"},
+               {"overwrite-3", "b3\rY\r\r"}, {"cancel", "b\r\r\x1b"},  {"break", "b\r\n\x03"}};
+  for (const Seed& seed : seeds) Put(out + "/dialogue", seed.name, fuzz::DialogueSeed(seed.keys, text, disk));
+  Put(out + "/dialogue", "system-cylinder-only", fuzz::DialogueSeed("b2\rY\r\r", text, {disk.begin(), disk.begin() + 52 * 256}));
   return 0;
 }
