@@ -77,15 +77,20 @@ namespace {
 bool IsDocLead(uint8_t b) { return (b >= 0x60 && b <= 0x9F && b != 0x7D && b != 0x7F) || b >= 0xE0; }
 }  // namespace
 
+uint16_t DocCode(uint8_t lead, uint8_t trail) {
+  if (!IsDocLead(lead) || trail < kFirstCell || trail > kLastCell) return 0;
+  return static_cast<uint16_t>(LeadToRow(lead) << 8 | trail);
+}
+
 void DocCodeToSjis(const DriveState& drive, int offset, uint8_t* destination) {
   constexpr int kSpan = 256;
   const uint8_t* v = drive.view + offset;
   uint8_t* out = destination + offset;
   int i = 0;
   while (i < kSpan) {
-    uint8_t b = v[i];
-    if (IsDocLead(b) && i != kSpan - 1 && v[i + 1] >= kFirstCell && v[i + 1] <= kLastCell) {
-      uint16_t sjis = JisToSjis(static_cast<uint16_t>(LeadToRow(b) << 8 | v[i + 1]));
+    const uint16_t code = i != kSpan - 1 ? DocCode(v[i], v[i + 1]) : 0;
+    if (code != 0) {
+      uint16_t sjis = JisToSjis(code);
       out[i] = static_cast<uint8_t>(sjis >> 8);
       out[i + 1] = static_cast<uint8_t>(sjis);
       i += 2;
@@ -100,9 +105,9 @@ std::string DocumentText(const uint8_t* field, int length) {
   for (int i = 0; i < length; ++i) out[i] = static_cast<char>(kSjisWideBlank[i % 2]);
   int i = 0;
   while (i < length) {
-    uint8_t b = field[i];
-    if (IsDocLead(b) && i + 1 < length && field[i + 1] >= kFirstCell && field[i + 1] <= kLastCell) {
-      uint16_t sjis = JisToSjis(static_cast<uint16_t>(LeadToRow(b) << 8 | field[i + 1]));
+    const uint16_t code = i + 1 < length ? DocCode(field[i], field[i + 1]) : 0;
+    if (code != 0) {
+      uint16_t sjis = JisToSjis(code);
       out[i] = static_cast<char>(sjis >> 8);
       out[i + 1] = static_cast<char>(sjis);
       i += 2;

@@ -33,6 +33,8 @@ constexpr uint8_t RowToLead(uint8_t row) {
   return static_cast<uint8_t>(row + 0x81);
 }
 uint8_t LeadToRow(uint8_t lead);
+// The JIS form of a text-view pair, or 0 when the pair is no document character.
+uint16_t DocCode(uint8_t lead, uint8_t trail);
 
 // The document's JIS code of a Shift-JIS pair: its JIS X 0208 code, or
 // SubstituteCode when the pair is not a double-byte character with such a code.

@@ -1,0 +1,94 @@
+#include "convert/text_reader.h"
+
+#include <vector>
+
+#include "base/sjis.h"
+#include "docdisk/codes.h"
+
+namespace rovak {
+
+namespace {
+constexpr char kLineFeed = '\n';
+constexpr char kBlank = ' ';
+
+uint8_t Row(uint16_t code) { return static_cast<uint8_t>(code >> 8); }
+uint8_t Cell(uint16_t code) { return static_cast<uint8_t>(code); }
+
+bool IsHalfAscii(uint16_t code) { return Row(code) == kHalfAsciiRow; }
+// The cells the converter gives half-width katakana, 0xA1 to 0xDF less 0x80.
+bool IsHalfKatakana(uint16_t code) { return Row(code) == kHalfKatakanaRow && Cell(code) <= 0xDF - 0x80; }
+// A character of two half-width columns: whatever is neither a line code nor half-width.
+bool IsFullWidth(uint16_t code) {
+  return code != LineStartCode && code != LineEndCode && code != HalfBlankCode && !IsHalfAscii(code) &&
+         !IsHalfKatakana(code);
+}
+
+std::vector<uint16_t> Codes(std::span<const uint8_t> view) {
+  std::vector<uint16_t> codes;
+  codes.reserve(view.size() / 2);
+  for (size_t i = 0; i + 1 < view.size(); i += 2) {
+    const uint16_t code = DocCode(view[i], view[i + 1]);
+    codes.push_back(code != 0 ? code : SubstituteCode);  // a place that holds no character
+  }
+  return codes;
+}
+
+// The half-width blank at `i`, met with an odd number of half-width columns
+// in its line, is the converter's padding: a line end follows, or a
+// full-width character, directly or on the line it wrapped to.
+bool IsPadding(const std::vector<uint16_t>& c, size_t i) {
+  if (i + 1 >= c.size()) return false;
+  if (c[i + 1] == LineEndCode || IsFullWidth(c[i + 1])) return true;
+  return c[i + 1] == LineStartCode && i + 2 < c.size() && IsFullWidth(c[i + 2]);
+}
+}  // namespace
+
+std::string CodesToText(std::span<const uint8_t> view, const TextForm& form) {
+  const std::vector<uint16_t> c = Codes(view);
+  std::string text;
+  bool oddHalf = false;  // as the converter counted it
+  for (size_t i = 0; i < c.size(); ++i) {
+    const uint16_t code = c[i];
+    if (code == LineStartCode) {
+      const bool wrap = i > 0 && c[i - 1] != LineEndCode && i + 1 < c.size();
+      if (wrap && form.keepWraps) text += kLineFeed;
+      oddHalf = false;
+    } else if (code == LineEndCode) {
+      text += kLineFeed;
+      oddHalf = false;
+    } else if (code == HalfBlankCode) {
+      if (oddHalf && IsPadding(c, i)) {
+        oddHalf = false;
+        continue;
+      }
+      text += kBlank;
+      oddHalf = !oddHalf;
+    } else if (IsHalfAscii(code)) {
+      text += static_cast<char>(Cell(code));
+      oddHalf = !oddHalf;
+    } else if (IsHalfKatakana(code)) {
+      text += static_cast<char>(Cell(code) + 0x80);
+      oddHalf = !oddHalf;
+    } else {
+      const uint16_t sjis = JisToSjis(code);
+      text += static_cast<char>(sjis >> 8);
+      text += static_cast<char>(sjis);
+      oddHalf = false;
+    }
+  }
+  return text;
+}
+
+DocumentRead ReadDocumentText(Floppy& floppy, const IndexEntry& entry, const TextForm& form) {
+  DocumentRead read;
+  if (entry.kind != DocumentKind::Standard) {
+    read.laidOut = false;
+    return read;
+  }
+  TextUnits units = ReadTextUnits(floppy, entry.cylinders);
+  read.text = CodesToText(units.text, form);
+  read.broken = units.broken;
+  return read;
+}
+
+}  // namespace rovak
