@@ -1,11 +1,30 @@
-// lwdisk: makes, lists, checks and converts LANWORD floppy disk images.
+// lwdisk: makes, lists, reads, checks and converts LANWORD floppy disk images.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "lwdisk/command.h"
+
+namespace {
+// The terminal's width as ls(1) takes it: the terminal's own, else COLUMNS, else 80.
+int TerminalColumns() {
+  int columns = 80;
+  if (const char* env = std::getenv("COLUMNS")) {
+    char* end = nullptr;
+    long n = std::strtol(env, &end, 10);
+    if (*env && !*end && n > 0 && n < 10000) columns = static_cast<int>(n);
+  }
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) columns = ws.ws_col;
+  return columns;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
@@ -17,7 +36,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string out, err;
-  int status = rovak::lwdisk::RunLwdisk(std::vector<std::string>(argv + 1, argv + argc), out, err, charset);
+  int status = rovak::lwdisk::RunLwdisk(std::vector<std::string>(argv + 1, argv + argc), out, err, charset,
+                                        nullptr, TerminalColumns());
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);
   return status;

@@ -21,6 +21,12 @@ size_t SjisWholeCharLength(std::string_view s, size_t at) {
   return SjisCharLength(s, at) == 2 && IsSjisTrail(static_cast<uint8_t>(s[at + 1])) ? 2 : 1;
 }
 
+std::string_view SjisFirstColumns(std::string_view s, size_t columns) {
+  size_t end = 0;
+  while (end < s.size() && end + SjisCharLength(s, end) <= columns) end += SjisCharLength(s, end);
+  return s.substr(0, end);
+}
+
 std::string SafeText(std::string_view bytes) {
   std::string out(bytes);
   for (size_t i = 0; i < out.size(); i += SjisWholeCharLength(out, i)) {

@@ -38,6 +38,10 @@ size_t SjisCharLength(std::string_view s, size_t at);
 // 2 only for a lead byte followed by a trail byte: a whole double-byte character.
 size_t SjisWholeCharLength(std::string_view s, size_t at);
 
+// The longest start of `s` made of whole characters that takes at most
+// `columns` terminal columns, one a byte.
+std::string_view SjisFirstColumns(std::string_view s, size_t columns);
+
 // Bytes that come from a disk, made safe to print: only whole characters pass
 // (printable ASCII, half-width katakana, double-byte characters); every other
 // byte becomes "?", so that no terminal, whatever its code, sees a control sequence.

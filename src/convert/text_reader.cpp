@@ -43,7 +43,7 @@ bool IsPadding(const std::vector<uint16_t>& c, size_t i) {
 }
 }  // namespace
 
-std::string CodesToText(std::span<const uint8_t> view, const TextForm& form) {
+std::string CodesToText(std::span<const uint8_t> view, const TextLayout& layout) {
   const std::vector<uint16_t> c = Codes(view);
   std::string text;
   bool oddHalf = false;  // as the converter counted it
@@ -51,7 +51,7 @@ std::string CodesToText(std::span<const uint8_t> view, const TextForm& form) {
     const uint16_t code = c[i];
     if (code == LineStartCode) {
       const bool wrap = i > 0 && c[i - 1] != LineEndCode && i + 1 < c.size();
-      if (wrap && form.keepWraps) text += kLineFeed;
+      if (wrap && layout.keepWraps) text += kLineFeed;
       oddHalf = false;
     } else if (code == LineEndCode) {
       text += kLineFeed;
@@ -79,14 +79,14 @@ std::string CodesToText(std::span<const uint8_t> view, const TextForm& form) {
   return text;
 }
 
-DocumentRead ReadDocumentText(Floppy& floppy, const IndexEntry& entry, const TextForm& form) {
+DocumentRead ReadDocumentText(Floppy& floppy, const IndexEntry& entry, const TextLayout& layout) {
   DocumentRead read;
   if (entry.kind != DocumentKind::Standard) {
     read.laidOut = false;
     return read;
   }
   TextUnits units = ReadTextUnits(floppy, entry.cylinders);
-  read.text = CodesToText(units.text, form);
+  read.text = CodesToText(units.text, layout);
   read.broken = units.broken;
   return read;
 }

@@ -12,7 +12,7 @@
 
 namespace rovak {
 
-struct TextForm {
+struct TextLayout {
   bool keepWraps = false;  // a line the width wrapped ends with a line feed too
 };
 
@@ -23,7 +23,7 @@ struct TextForm {
 // blank the converter puts before a line end, or before a full-width
 // character, when the line holds an odd number of half-width columns is
 // dropped; every other one is a blank. Lines end with LF alone.
-std::string CodesToText(std::span<const uint8_t> codes, const TextForm& form = {});
+std::string CodesToText(std::span<const uint8_t> codes, const TextLayout& layout = {});
 
 struct DocumentRead {
   std::string text;       // Shift-JIS: the whole text, or what came before the break
@@ -33,6 +33,6 @@ struct DocumentRead {
 };
 
 // Reads the text of the document that `entry` describes.
-DocumentRead ReadDocumentText(Floppy& floppy, const IndexEntry& entry, const TextForm& form = {});
+DocumentRead ReadDocumentText(Floppy& floppy, const IndexEntry& entry, const TextLayout& layout = {});
 
 }  // namespace rovak

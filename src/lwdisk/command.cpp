@@ -1,6 +1,7 @@
 #include "lwdisk/command.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "lwdisk/commands.h"
 
@@ -11,7 +12,8 @@ namespace {
 std::string Usage() {
   const std::string types = FormatNames("|");
   return "Usage: lwdisk COMMAND IMAGE... [OPTION]...\n"
-         "Makes, lists, checks and converts LANWORD floppy disk images (" + FormatTitles() + ").\n"
+         "Makes, lists, reads, checks and converts LANWORD floppy disk images\n"
+         "(" + FormatTitles() + ").\n"
          "\n"
          "  lwdisk format IMAGE [--type " + types + "] [--name NAME] [--force]\n"
          "      Makes a blank LANWORD disk: the volume NAME (up to 4 single-byte\n"
@@ -22,7 +24,23 @@ std::string Usage() {
          "      An existing file is left alone unless --force is given.\n"
          "  lwdisk ls IMAGE [--json] [--disk N]\n"
          "      Lists the volume name, the document count and each document: index\n"
-         "      number, id, paper, kind, pages, date, cylinders and title.\n"
+         "      number, id, paper, kind, pages, date, cylinders and title, one line\n"
+         "      each, cut to the terminal's width. --json gives every value whole, the\n"
+         "      date also as an ISO date (years 70 to 99 are 19xx, 00 to 69 20xx).\n"
+         "  lwdisk cat IMAGE N... [--encoding utf-8|sjis] [--wraps] [--disk N]\n"
+         "      Writes the text of document N (its number in ls) to standard output:\n"
+         "      UTF-8, or with --encoding sjis the Shift-JIS bytes; lines end with LF.\n"
+         "      A line the width wrapped is joined back unless --wraps is given.\n"
+         "  lwdisk get IMAGE... [-d DIR] [--force] [--encoding utf-8|sjis] [--wraps]\n"
+         "                  [--disk N]\n"
+         "      Writes every document of every IMAGE as a text file in DIR (default\n"
+         "      the current folder) named after the image and the document's number,\n"
+         "      IMAGE-NN.txt (IMAGE-dK-NN.txt for disk K of a file of several; a\n"
+         "      second image of the same name gives IMAGE_2-NN.txt), one line each\n"
+         "      naming the file. An existing file is left alone unless --force is given.\n"
+         "      cat and get read standard documents only; a free or free-7 document,\n"
+         "      or one whose chain of units breaks, gets a line saying so (get writes\n"
+         "      no file for it), the others are read, and the exit status is 1.\n"
          "  lwdisk check IMAGE [--disk N] [--repair]\n"
          "      Checks the disk's tables against each other: the document count\n"
          "      against the index, the cylinder map against each document's units,\n"
@@ -67,48 +85,56 @@ std::string Usage() {
          "      index is refused and nothing is removed.\n"
          "  lwdisk --help, lwdisk --version\n"
          "\n"
-         "A D88 file may hold several disks one after another: ls, check and info\n"
-         "go through each (ls --json gives an array of them); --disk N (from 1) takes\n"
-         "disk N alone, and convert, put and rm take one disk (disk 1 unless --disk says).\n";
+         "A D88 file may hold several disks one after another: ls, check, info and\n"
+         "get go through each (ls --json gives an array of them); --disk N (from 1)\n"
+         "takes disk N alone, and convert, cat, put and rm take one disk (disk 1\n"
+         "unless --disk says; cat refuses to guess in a file of several).\n";
 }
 
-// A command, the number of images it takes (or, with `operands`, an image
-// and at least one operand of that kind) and the options it allows.
+// The options a command takes.
+constexpr unsigned kType = 1, kName = 2, kForce = 4, kJson = 8, kDisk = 16, kEncoding = 32, kWraps = 64,
+                   kDirectory = 128, kRepair = 256,
+                   kPut = 512;  // kPut: --title, --index, --cut, --split
+constexpr size_t kAny = SIZE_MAX;
+
+// A command, the operands it takes and the options it allows.
 struct Command {
   const char* name;
-  size_t files;
-  const char* operands;
-  bool takesType, takesName, takesForce, takesJson, takesDisk, takesPut, takesRepair;
+  size_t minFiles, maxFiles;
+  const char* operands;  // for the usage error
+  unsigned options;
   int (*run)(const Options&, Output&);
 };
 
 constexpr Command kCommands[] = {
-    {"format", 1, nullptr, true, true, true, false, false, false, false, Format},
-    {"ls", 1, nullptr, false, false, false, true, true, false, false, List},
-    {"check", 1, nullptr, false, false, false, false, true, false, true, Check},
-    {"convert", 2, nullptr, true, false, true, false, true, false, false, Convert},
-    {"info", 1, nullptr, false, false, false, false, true, false, false, Info},
-    {"put", 1, "text file", false, false, false, false, true, true, false, Put},
-    {"rm", 1, "document number", false, false, false, false, true, false, false, Remove},
+    {"format", 1, 1, "1 image", kType | kName | kForce, Format},
+    {"ls", 1, 1, "1 image", kJson | kDisk, List},
+    {"info", 1, 1, "1 image", kDisk, Info},
+    {"cat", 2, kAny, "an image and at least one document number", kEncoding | kWraps | kDisk, Cat},
+    {"get", 1, kAny, "at least one image", kDirectory | kForce | kEncoding | kWraps | kDisk, Get},
+    {"put", 2, kAny, "an image and at least one text file", kEncoding | kPut | kDisk, Put},
+    {"rm", 2, kAny, "an image and at least one document number", kDisk, Remove},
+    {"check", 1, 1, "1 image", kDisk | kRepair, Check},
+    {"convert", 2, 2, "2 images", kType | kForce | kDisk, Convert},
 };
 
 void Allow(const Options& o, const Command& c) {
-  if (c.operands ? o.files.size() <= c.files : o.files.size() != c.files)
-    throw UsageError{o.command + " takes " +
-                     (c.operands ? std::string("an image and at least one ") + c.operands
-                                 : std::to_string(c.files) + (c.files == 1 ? " image" : " images"))};
-  const bool putOption = o.title || o.index || o.encoding || o.cut || o.split;
-  if ((o.type && !c.takesType) || (o.name && !c.takesName) || (o.force && !c.takesForce) || (o.json && !c.takesJson) ||
-      (o.disk && !c.takesDisk) || (putOption && !c.takesPut) || (o.repair && !c.takesRepair))
-    throw UsageError{"an option that " + o.command + " does not take"};
+  if (o.files.size() < c.minFiles || o.files.size() > c.maxFiles)
+    throw UsageError{o.command + " takes " + c.operands};
+  const bool putOption = o.title || o.index || o.cut || o.split;
+  const unsigned given = (o.type ? kType : 0u) | (o.name ? kName : 0u) | (o.force ? kForce : 0u) |
+                         (o.json ? kJson : 0u) | (o.disk ? kDisk : 0u) | (o.encoding ? kEncoding : 0u) |
+                         (o.wraps ? kWraps : 0u) | (o.directory ? kDirectory : 0u) | (putOption ? kPut : 0u) |
+                         (o.repair ? kRepair : 0u);
+  if (given & ~c.options) throw UsageError{"an option that " + o.command + " does not take"};
 }
 
 }  // namespace
 
 int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, TerminalCharset charset,
-              const Clock* clock) {
+              const Clock* clock, int columns) {
   static const SystemClock systemClock;
-  Output output{out, err, charset, clock ? *clock : systemClock};
+  Output output{out, err, charset, clock ? *clock : systemClock, columns};
   try {
     if (std::find(args.begin(), args.end(), "--help") != args.end() ||
         std::find(args.begin(), args.end(), "-h") != args.end()) {

@@ -1,4 +1,4 @@
-// The lwdisk command: format, ls, check, convert, put and rm on LANWORD disk images.
+// The lwdisk command: format, ls, info, cat, get, put, rm, check and convert on LANWORD disk images.
 #pragma once
 #include <string>
 #include <vector>
@@ -10,10 +10,11 @@ namespace rovak::lwdisk {
 
 
 // Runs one command line (without the program name). What it prints goes to
-// `out` and `err`, disk text in the terminal's `charset`. Returns the exit status: 0, or 1 after a
-// failure, a usage error or a check that found faults.
+// `out` and `err`, disk text in the terminal's `charset`; `columns` is the
+// terminal's width. Returns the exit status: 0, or 1 after a failure, a usage
+// error, a check that found faults or a document that could not be read whole.
 // Documents written get the date and time of `clock`, the system's when none is given.
 int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, TerminalCharset charset,
-              const Clock* clock = nullptr);
+              const Clock* clock = nullptr, int columns = 80);
 
 }  // namespace rovak::lwdisk

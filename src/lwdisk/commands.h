@@ -5,6 +5,8 @@
 namespace rovak::lwdisk {
 int Format(const Options& o, Output& out);
 int List(const Options& o, Output& out);
+int Cat(const Options& o, Output& out);
+int Get(const Options& o, Output& out);
 int Check(const Options& o, Output& out);
 int Convert(const Options& o, Output& out);
 int Info(const Options& o, Output& out);

@@ -8,6 +8,7 @@
 
 #include "base/charset.h"
 #include "base/sjis.h"
+#include "convert/text_reader.h"
 #include "docdisk/cylinders.h"
 #include "docdisk/layout.h"
 #include "docdisk/volume_index.h"
@@ -46,10 +47,12 @@ Options Parse(const std::vector<std::string>& args) {
       if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1)
         throw UsageError{"--disk takes a disk number from 1, not " + n};
       o.disk = std::stoi(n);
-    } else if (!optionsEnd && (a == "--title" || a == "--index" || a == "--encoding")) {
-      (a == "--title" ? o.title : a == "--index" ? o.index : o.encoding) = value(a.c_str());
-    } else if (!optionsEnd && (a == "--cut" || a == "--split")) {
-      (a == "--cut" ? o.cut : o.split) = true;
+    } else if (!optionsEnd && (a == "--title" || a == "--index" || a == "--encoding" || a == "-d")) {
+      (a == "--title" ? o.title : a == "--index" ? o.index : a == "-d" ? o.directory : o.encoding) = value(a.c_str());
+    } else if (!optionsEnd && a.starts_with("--encoding=")) {
+      o.encoding = a.substr(a.find('=') + 1);
+    } else if (!optionsEnd && (a == "--cut" || a == "--split" || a == "--wraps")) {
+      (a == "--cut" ? o.cut : a == "--split" ? o.split : o.wraps) = true;
     } else if (!optionsEnd && a == "--force") {
       o.force = true;
     } else if (!optionsEnd && a == "--json") {
@@ -132,6 +135,55 @@ Listing ReadListing(DiskSession& disk) {
     l.documents.push_back(std::move(row));
   }
   return l;
+}
+
+const char* KindName(DocumentKind k) {
+  return k == DocumentKind::Free ? "free" : k == DocumentKind::Free7 ? "free-7" : "standard";
+}
+
+std::string UnitHeaderText(const uint8_t* header) {
+  std::string s;
+  for (int i = 0; i < lw::unit::kData; ++i) s += (i ? " " : "") + Hex(header[i], 2).substr(2);
+  return s;
+}
+
+bool SjisWanted(const Options& o) {
+  if (!o.encoding || *o.encoding == "utf-8" || *o.encoding == "utf8") return false;
+  if (*o.encoding == "sjis" || *o.encoding == "cp932") return true;
+  throw UsageError{"unknown encoding " + *o.encoding + " (utf-8 or sjis)"};
+}
+
+namespace {
+std::string BreakText(const UnitChainBreak& b) {
+  using Why = UnitChainBreak::Why;
+  const std::string unit = "text unit " + std::to_string(b.unit);
+  switch (b.why) {
+    case Why::NoCylinder: return unit + " lies beyond its cylinder list";
+    case Why::CylinderOutOfRange:
+      return unit + " would lie on cylinder " + std::to_string(b.cylinder) +
+             (b.cylinder == lw::kSystemCylinder ? ", the system cylinder" : ", which is not on the disk");
+    case Why::BadHeader: return unit + " has the header " + UnitHeaderText(b.header.data());
+    case Why::Unreadable: return unit + " does not read: " + DiskErrorText(DiskError{b.status});
+  }
+  return unit;
+}
+}  // namespace
+
+DocumentOut ReadDocumentOut(DiskSession& disk, const DocumentRow& doc, const Options& o) {
+  const bool sjis = SjisWanted(o);
+  const std::string who = "document " + std::to_string(doc.entry.indexNumber);
+  const DocumentRead read = ReadDocumentText(disk, doc.entry, {.keepWraps = o.wraps});
+  DocumentOut out;
+  if (!read.laidOut) {
+    out.fault = who + " is a " + KindName(doc.kind) + " document, whose units lwdisk cannot lay out as a text";
+    return out;
+  }
+  out.text = sjis ? read.text : SjisToUtf8(read.text);
+  if (read.broken) {
+    out.fault = who + " breaks off: its " + BreakText(*read.broken);
+    out.partial = true;
+  }
+  return out;
 }
 
 std::string Shown(const std::string& sjis, TerminalCharset charset) {

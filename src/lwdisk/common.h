@@ -26,22 +26,23 @@ struct Failure {
 
 struct Options {
   std::string command;
-  std::vector<std::string> files;
-  std::optional<std::string> type, name;
+  std::vector<std::string> files;  // every operand: images, and cat's index numbers
+  std::optional<std::string> type, name, encoding, directory;
   std::optional<int> disk;  // --disk N: one disk of a D88 file that holds several
-  bool force = false, json = false;
+  bool force = false, json = false, wraps = false;
   // put
-  std::optional<std::string> title, index, encoding;
+  std::optional<std::string> title, index;
   bool cut = false, split = false;
   bool repair = false;  // check --repair
 };
 
-// Where a command's text goes, and the charset of the terminal it goes to.
+// Where a command's text goes, the charset of the terminal it goes to and its width.
 struct Output {
   std::string& out;
   std::string& err;
   TerminalCharset charset;
   const Clock& clock;  // the date and time a document written gets
+  int columns = 80;
 };
 
 Options Parse(const std::vector<std::string>& args);
@@ -74,6 +75,23 @@ struct Listing {
 // The volume record, the map and every index slot; a free document's title
 // from its title unit where that reads. Throws DiskError.
 Listing ReadListing(DiskSession& disk);
+
+// "standard", "free", "free-7"
+const char* KindName(DocumentKind k);
+
+// A document's text as cat and get give it: UTF-8, or with --encoding sjis
+// the Shift-JIS bytes; `fault` says why it is not the whole text (empty when
+// it is), beginning with the document's number.
+struct DocumentOut {
+  std::string text;
+  std::string fault;
+  bool partial = false;  // text holds what was read before the chain broke
+};
+// --encoding: true for sjis, false for utf-8 (the default); throws UsageError for another.
+bool SjisWanted(const Options& o);
+DocumentOut ReadDocumentOut(DiskSession& disk, const DocumentRow& doc, const Options& o);
+// "54 02 04 0A 00 00"
+std::string UnitHeaderText(const uint8_t* header);
 
 // Disk bytes for the terminal: safe, and in its charset.
 std::string Shown(const std::string& sjis, TerminalCharset charset);

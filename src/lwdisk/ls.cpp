@@ -13,15 +13,44 @@ namespace rovak::lwdisk {
 namespace {
 using Json = nlohmann::ordered_json;
 
-std::string Cylinders(const DocumentRow& d, const char* separator) {
-  std::string s;
+// The cylinder list as the table shows it: runs of three or more as "first-last",
+// cut at an entry with ",.." behind it when longer than kCylinderColumn.
+constexpr size_t kCylinderColumn = 17;
+std::string Cylinders(const DocumentRow& d) {
   const auto& list = d.entry.cylinders;
-  for (size_t i = 0; i < list.size(); ++i) s += (i ? separator : "") + std::to_string(list[i]);
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < list.size();) {
+    size_t j = i;
+    while (j + 1 < list.size() && list[j + 1] == list[j] + 1) ++j;
+    if (j - i >= 2) {
+      parts.push_back(std::to_string(list[i]) + "-" + std::to_string(list[j]));
+    } else {
+      for (size_t k = i; k <= j; ++k) parts.push_back(std::to_string(list[k]));
+    }
+    i = j + 1;
+  }
+  std::string s;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string next = (i ? "," : "") + parts[i];
+    const bool last = i + 1 == parts.size();
+    if (s.size() + next.size() + (last ? 0 : 3) > kCylinderColumn) return s + ",..";
+    s += next;
+  }
   return s;
 }
 
-const char* KindName(DocumentKind k) {
-  return k == DocumentKind::Free ? "free" : k == DocumentKind::Free7 ? "free-7" : "standard";
+// YYMMDD as an ISO date, years 70 to 99 in the 1900s and 00 to 69 in the
+// 2000s; null when the field holds no date.
+Json IsoDate(const std::string& yymmdd) {
+  if (yymmdd.size() != 6 || !std::all_of(yymmdd.begin(), yymmdd.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return nullptr;
+  const int yy = std::stoi(yymmdd.substr(0, 2)), month = std::stoi(yymmdd.substr(2, 2)),
+            day = std::stoi(yymmdd.substr(4, 2));
+  const int year = yy < 70 ? 2000 + yy : 1900 + yy;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap)) return nullptr;
+  return std::to_string(year) + "-" + yymmdd.substr(2, 2) + "-" + yymmdd.substr(4, 2);
 }
 
 // A value on one line with a blank after each colon and comma.
@@ -75,6 +104,7 @@ Json ListJson(const Listing& v, int disk) {
                          {"kindText", Shown(Sjis(lw::Kind(d.kind).text), TerminalCharset::Utf8)},
                          {"pages", pages},
                          {"date", Shown(d.entry.date, TerminalCharset::Utf8)},
+                         {"isoDate", IsoDate(d.entry.date)},
                          {"cylinders", d.entry.cylinders}});
   }
   listing["documents"] = documents;
@@ -83,22 +113,23 @@ Json ListJson(const Listing& v, int disk) {
 
 
 void ListText(const Listing& v, Output& o) {
-  const TerminalCharset charset = o.charset;
-  o.out += "Volume     " + Shown(v.volume.name, charset) + "\n";
-  o.out += "Documents  " + std::to_string(v.volume.documentCount) + "\n";
+  // Lines are made in Shift-JIS, where a character's bytes are its columns,
+  // and each is cut to the terminal's width.
+  auto put = [&](const std::string& sjis) {
+    o.out += Shown(std::string(SjisFirstColumns(sjis, static_cast<size_t>(std::max(o.columns, 1)))), o.charset) + "\n";
+  };
+  put("Volume     " + SafeText(v.volume.name));
+  put("Documents  " + std::to_string(v.volume.documentCount));
   if (v.documents.empty()) return;
   size_t cylinderWidth = 9;
-  for (const auto& d : v.documents) cylinderWidth = std::max(cylinderWidth, Cylinders(d, ",").size());
-  o.out += "\n No  Id          Paper   Kind  Pages  Date    " + Padded("Cylinders", cylinderWidth) + "  Title\n";
+  for (const auto& d : v.documents) cylinderWidth = std::max(cylinderWidth, Cylinders(d).size());
+  o.out += "\n";
+  put(" No  Id          Paper   Kind  Pages  Date    " + Padded("Cylinders", cylinderWidth) + "  Title");
   for (const auto& d : v.documents) {
-    // Widths count Shift-JIS bytes, the columns a terminal gives them.
-    std::string paper = SafeText(d.entry.paperText);
-    o.out += Padded(std::to_string(d.entry.indexNumber), 3, true) + "  " + Shown(d.entry.documentId, charset) + "  " +
-             Shown(paper, charset) + std::string(paper.size() < 6 ? 6 - paper.size() : 0, ' ') +
-             "  " + Shown(Sjis(lw::Kind(d.kind).text), charset) + "  " +
-             Padded(d.entry.pages < 0 ? "?" : std::to_string(d.entry.pages), 5, true) + "  " +
-             Shown(d.entry.date, charset) + "  " + Padded(Cylinders(d, ","), cylinderWidth) + "  " +
-             Shown(Trimmed(d.title), charset) + "\n";
+    put(Padded(std::to_string(d.entry.indexNumber), 3, true) + "  " + SafeText(d.entry.documentId) + "  " +
+        Padded(SafeText(d.entry.paperText), 6) + "  " + Sjis(lw::Kind(d.kind).text) + "  " +
+        Padded(d.entry.pages < 0 ? "?" : std::to_string(d.entry.pages), 5, true) + "  " +
+        SafeText(d.entry.date) + "  " + Padded(Cylinders(d), cylinderWidth) + "  " + SafeText(Trimmed(d.title)));
   }
 }
 }  // namespace

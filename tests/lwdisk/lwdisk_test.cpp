@@ -160,12 +160,61 @@ TEST(Lwdisk, LsListsEachDocumentInTheTerminalsEncoding) {
   EXPECT_EQ(json.out,
             "{\"volume\": \"ABCD\", \"documentCount\": 3, \"documents\": [\n"
             "  {\"index\": 1, \"slot\": 1, \"id\": \"ABCD000001\", \"title\": \"最初の文書\", \"paper\": \"Ｂ４横\", "
-            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"cylinders\": [2]},\n"
+            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"2009-12-24\", \"cylinders\": [2]},\n"
             "  {\"index\": 2, \"slot\": 2, \"id\": \"ABCD000002\", \"title\": \"自由の題\", \"paper\": \"Ｂ４横\", "
-            "\"kind\": \"free\", \"kindText\": \"自由\", \"pages\": 2, \"date\": \"091224\", \"cylinders\": [5, 6]},\n"
+            "\"kind\": \"free\", \"kindText\": \"自由\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"2009-12-24\", \"cylinders\": [5, 6]},\n"
             "  {\"index\": 4, \"slot\": 4, \"id\": \"ABCD000004\", \"title\": \"三つ目\", \"paper\": \"Ｂ４横\", "
-            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"cylinders\": [7]}\n"
+            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"2009-12-24\", \"cylinders\": [7]}\n"
             "]}\n");
+}
+
+TEST(Lwdisk, LsKeepsEachDocumentOnOneLineOfTheTerminal) {
+  test::TempDir dir;
+  test::FixtureDisk disk;
+  disk.documents = {{.slot = 1, .cylinders = {2, 3, 4, 5, 9, 11, 12, 20, 30, 40, 50, 60}, .units = 3,
+                     .title = "とても長い題名の文書です"}};
+  std::string path = test::WriteRawImage(dir, "disk.img", test::LanwordImage(disk));
+  auto ls = [&](int columns, bool utf8) {
+    std::string out, err;
+    EXPECT_EQ(lwdisk::RunLwdisk({"ls", path}, out, err, utf8 ? TerminalCharset::Utf8 : TerminalCharset::Sjis, nullptr, columns), 0) << err;
+    return out;
+  };
+  // Runs of cylinders are shortened, a long list cut; the title is cut on a
+  // character's boundary, never through it.
+  EXPECT_EQ(ls(80, true),
+            "Volume     ABCD\n"
+            "Documents  1\n"
+            "\n"
+            " No  Id          Paper   Kind  Pages  Date    Cylinders          Title\n"
+            "  1  ABCD000001  Ｂ４横  標準      2  091224  2-5,9,11,12,20,..  とても長い題名\n");
+  EXPECT_EQ(ls(78, true).substr(ls(78, true).rfind("  とて")), "  とても長い題\n");
+  for (int columns : {81, 60, 20, 5})
+    for (bool utf8 : {false, true}) {
+      std::string out = ls(columns, utf8);
+      for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = out.substr(at, end - at);
+        EXPECT_LE((utf8 ? Sjis(line) : line).size(), static_cast<size_t>(columns)) << line;
+      }
+    }
+}
+
+TEST(Lwdisk, LsJsonGivesTheDateAsAnIsoDate) {
+  const std::pair<const char*, const char*> dates[] = {
+      {"891224", "\"1989-12-24\""}, {"700101", "\"1970-01-01\""}, {"691231", "\"2069-12-31\""},
+      {"000229", "\"2000-02-29\""}, {"260101", "\"2026-01-01\""}, {"990229", "null"},
+      {"891301", "null"},          {"890100", "null"},          {"8912 4", "null"},
+  };
+  test::TempDir dir;
+  for (auto [date, iso] : dates) {
+    DiskImage image = test::LanwordImage(ThreeDocuments());
+    lw::SectorPlace at = lw::IndexSlotPlace(1);
+    Record r = test::RecordView(image, 1, at.head, at.sector);
+    std::copy(date, date + 6, r.begin() + lw::entry::kDate);
+    test::PutRecord(image, 1, at.head, at.sector, r);
+    std::string json = Lwdisk({"ls", "--json", test::WriteRawImage(dir, "disk.img", image)}).out;
+    EXPECT_NE(json.find("\"date\": \"" + std::string(date) + "\", \"isoDate\": " + iso + ","), std::string::npos)
+        << json;
+  }
 }
 
 TEST(Lwdisk, LsPrintsNoControlCharacterFromTheDisk) {
