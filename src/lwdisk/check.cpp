@@ -11,12 +11,6 @@ namespace rovak::lwdisk {
 
 namespace {
 
-std::string HeaderText(const uint8_t* unit) {
-  std::string s;
-  for (int i = 0; i < lw::unit::kData; ++i) s += (i ? " " : "") + Hex(unit[i], 2).substr(2);
-  return s;
-}
-
 // The first `sectors` sectors of unit u of a document, in the text view.
 std::vector<uint8_t> Unit(DiskSession& disk, const std::vector<uint8_t>& cylinders, int u, int sectors) {
   std::vector<uint8_t> view(static_cast<size_t>(sectors) * kRecordSize);
@@ -40,7 +34,7 @@ bool CheckUnits(DiskSession& disk, const DocumentRow& doc, std::vector<std::stri
   }
   const UnitHeader dh = DecodeUnitHeader(dir.data());
   if (dh.type != lw::unit::kDirectoryType || dh.previous || dh.next || dh.zero) {
-    fault("its directory unit has the header " + HeaderText(dir.data()));
+    fault("its directory unit has the header " + UnitHeaderText(dir.data()));
     return false;
   }
   const int length = dh.length;
@@ -82,12 +76,12 @@ bool CheckUnits(DiskSession& disk, const DocumentRow& doc, std::vector<std::stri
     const UnitHeader h = DecodeUnitHeader(unit.data());
     if (u == lw::kIUnit) {
       if (h.type != lw::unit::kIType || h.previous || h.next || h.length != lw::iunit::kLength || h.zero)
-        fault(name + " has the header " + HeaderText(unit.data()));
+        fault(name + " has the header " + UnitHeaderText(unit.data()));
       continue;
     }
     const int next = u < last ? u + 1 : 0;
     if (h.type != lw::unit::kTextType || h.zero)
-      fault(name + " has the header " + HeaderText(unit.data()));
+      fault(name + " has the header " + UnitHeaderText(unit.data()));
     else if (h.previous != u - 1)
       fault(name + " says it is unit " + std::to_string(h.previous + 1));
     else if (h.next != next)
