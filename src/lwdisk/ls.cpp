@@ -39,14 +39,17 @@ std::string Cylinders(const DocumentRow& d) {
   return s;
 }
 
-// YYMMDD as an ISO date, years 70 to 99 in the 1900s and 00 to 69 in the
-// 2000s; null when the field holds no date.
-Json IsoDate(const std::string& yymmdd) {
+// YYMMDD as an ISO date; null when the field holds no date. The year is
+// counted in the Heisei era (1989 its first year), as the program writes it;
+// a Heisei year later than `thisYear` can only be a Showa one (1926 its first),
+// as the word processors of the 1980s counted.
+Json IsoDate(const std::string& yymmdd, int thisYear) {
   if (yymmdd.size() != 6 || !std::all_of(yymmdd.begin(), yymmdd.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return nullptr;
   const int yy = std::stoi(yymmdd.substr(0, 2)), month = std::stoi(yymmdd.substr(2, 2)),
             day = std::stoi(yymmdd.substr(4, 2));
-  const int year = yy < 70 ? 2000 + yy : 1900 + yy;
+  constexpr int kHeiseiYearZero = 1988, kShowaYearZero = 1925;
+  const int year = kHeiseiYearZero + yy <= thisYear ? kHeiseiYearZero + yy : kShowaYearZero + yy;
   const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
   constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap)) return nullptr;
@@ -86,7 +89,7 @@ std::string Layout(const Json& listing) {
 }
 
 // `disk` is the disk's number in a file of several, else 0.
-Json ListJson(const Listing& v, int disk) {
+Json ListJson(const Listing& v, int disk, int thisYear) {
   // JSON is UTF-8 whatever the terminal takes.
   Json listing = Json::object();
   if (disk > 0) listing["disk"] = disk;
@@ -104,7 +107,7 @@ Json ListJson(const Listing& v, int disk) {
                          {"kindText", Shown(Sjis(lw::Kind(d.kind).text), TerminalCharset::Utf8)},
                          {"pages", pages},
                          {"date", Shown(d.entry.date, TerminalCharset::Utf8)},
-                         {"isoDate", IsoDate(d.entry.date)},
+                         {"isoDate", IsoDate(d.entry.date, thisYear)},
                          {"cylinders", d.entry.cylinders}});
   }
   listing["documents"] = documents;
@@ -153,7 +156,7 @@ int List(const Options& opt, Output& o) {
       continue;
     }
     if (opt.json) {
-      listings.push_back(ListJson(v, disks > 1 ? d : 0));
+      listings.push_back(ListJson(v, disks > 1 ? d : 0, 1900 + o.clock.Now().tm_year));
       continue;
     }
     if (disks > 1) {

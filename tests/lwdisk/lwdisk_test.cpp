@@ -160,11 +160,11 @@ TEST(Lwdisk, LsListsEachDocumentInTheTerminalsEncoding) {
   EXPECT_EQ(json.out,
             "{\"volume\": \"ABCD\", \"documentCount\": 3, \"documents\": [\n"
             "  {\"index\": 1, \"slot\": 1, \"id\": \"ABCD000001\", \"title\": \"最初の文書\", \"paper\": \"Ｂ４横\", "
-            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"2009-12-24\", \"cylinders\": [2]},\n"
+            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"1997-12-24\", \"cylinders\": [2]},\n"
             "  {\"index\": 2, \"slot\": 2, \"id\": \"ABCD000002\", \"title\": \"自由の題\", \"paper\": \"Ｂ４横\", "
-            "\"kind\": \"free\", \"kindText\": \"自由\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"2009-12-24\", \"cylinders\": [5, 6]},\n"
+            "\"kind\": \"free\", \"kindText\": \"自由\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"1997-12-24\", \"cylinders\": [5, 6]},\n"
             "  {\"index\": 4, \"slot\": 4, \"id\": \"ABCD000004\", \"title\": \"三つ目\", \"paper\": \"Ｂ４横\", "
-            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"2009-12-24\", \"cylinders\": [7]}\n"
+            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"1997-12-24\", \"cylinders\": [7]}\n"
             "]}\n");
 }
 
@@ -200,9 +200,10 @@ TEST(Lwdisk, LsKeepsEachDocumentOnOneLineOfTheTerminal) {
 
 TEST(Lwdisk, LsJsonGivesTheDateAsAnIsoDate) {
   const std::pair<const char*, const char*> dates[] = {
-      {"891224", "\"1989-12-24\""}, {"700101", "\"1970-01-01\""}, {"691231", "\"2069-12-31\""},
-      {"000229", "\"2000-02-29\""}, {"260101", "\"2026-01-01\""}, {"990229", "null"},
-      {"891301", "null"},          {"890100", "null"},          {"8912 4", "null"},
+      // Heisei years up to this one (the clock says 2026), Showa years beyond it.
+      {"011224", "\"1989-12-24\""}, {"381220", "\"2026-12-20\""}, {"391231", "\"1964-12-31\""},
+      {"630107", "\"1988-01-07\""}, {"120229", "\"2000-02-29\""}, {"110229", "null"},
+      {"011301", "null"},          {"010100", "null"},          {"0112 4", "null"},
   };
   test::TempDir dir;
   for (auto [date, iso] : dates) {
@@ -211,7 +212,11 @@ TEST(Lwdisk, LsJsonGivesTheDateAsAnIsoDate) {
     Record r = test::RecordView(image, 1, at.head, at.sector);
     std::copy(date, date + 6, r.begin() + lw::entry::kDate);
     test::PutRecord(image, 1, at.head, at.sector, r);
-    std::string json = Lwdisk({"ls", "--json", test::WriteRawImage(dir, "disk.img", image)}).out;
+    const FixedClock clock = ClockAt(2026, 12, 20);
+    std::string out, err;
+    lwdisk::RunLwdisk({"ls", "--json", test::WriteRawImage(dir, "disk.img", image)}, out, err,
+                      TerminalCharset::Utf8, &clock);
+    const std::string& json = out;
     EXPECT_NE(json.find("\"date\": \"" + std::string(date) + "\", \"isoDate\": " + iso + ","), std::string::npos)
         << json;
   }
