@@ -1,7 +1,9 @@
 #include "host/image/image_file.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,11 +42,20 @@ std::string Directory(const std::string& path) {
 }  // namespace
 
 namespace {
-// The whole file in one buffer of its size.
+// The whole file in one buffer of its size, read in one call. The buffer's
+// pages are made present together first: taken one fault at a time they cost
+// more than the read itself.
 std::vector<uint8_t> ReadAll(int fd, const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) Fail(path, "cannot read: " + Errno());
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  const size_t size = static_cast<size_t>(st.st_size);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(size);
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes.data()) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes.data()) + size) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);  // a hint only
+  bytes.resize(size);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -128,13 +139,25 @@ void CloseNew(int& fd, const std::string& path) {
   if (closed != 0) Fail(path, "cannot close the new file: " + Errno());
 }
 
+// Linking the new file in as `temp` and renaming it over the image, with
+// every name made beforehand: the child that does it only calls the system.
+struct LinkAndRenameJob {
+  int fd;
+  const char* self;  // the file through /proc
+  const char* temp;
+  const char* path;
+};
+
 // Gives an unnamed file a name; false with errno set when it cannot.
-bool LinkUnnamed(int fd, const std::string& name) {
-  std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+bool LinkUnnamed(int fd, const char* self, const char* name) {
+  if (::linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno != ENOENT) return false;  // ENOENT: no /proc here; the descriptor itself may do
-  return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+  return ::linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0;
 }
+
+std::string ProcSelfFd(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+bool LinkUnnamed(int fd, const std::string& name) { return LinkUnnamed(fd, ProcSelfFd(fd).c_str(), name.c_str()); }
 
 // A name beside `path` for the new file while it is renamed over it.
 std::string TempName(const std::string& path) {
@@ -145,29 +168,42 @@ std::string TempName(const std::string& path) {
   return name;
 }
 
-// How linking the new file in as `temp` and renaming it over the image ended:
-// 0, the errno of the link, or kRenameFailed plus the errno of the rename.
+// How the link and the rename ended: 0, the errno of the link, or
+// kRenameFailed plus the errno of the rename.
 constexpr int kRenameFailed = 128;
-int LinkAndRename(int fd, const std::string& temp, const std::string& path) {
-  if (!LinkUnnamed(fd, temp)) return errno < kRenameFailed ? errno : EIO;
-  if (::rename(temp.c_str(), path.c_str()) == 0) return 0;
+int LinkAndRename(void* arg) {
+  const auto& job = *static_cast<const LinkAndRenameJob*>(arg);
+  if (!LinkUnnamed(job.fd, job.self, job.temp)) return errno < kRenameFailed ? errno : EIO;
+  if (::rename(job.temp, job.path) == 0) return 0;
   int e = errno;
-  ::unlink(temp.c_str());
+  ::unlink(job.temp);
   return kRenameFailed + (e < kRenameFailed ? e : EIO);
 }
 
 // No call links an unnamed file over an existing name, so the new file has a
 // name of its own between the link and the rename. Both are done by a child
-// process: a kill of this one cannot fall between them. -1 when the child
-// ended otherwise.
+// process: a kill of this one cannot fall between them. The child shares this
+// one's memory and runs on a small stack of its own while this one waits
+// (copying the page tables for it would cost more than the rest of the
+// replace). -1 when the child ended otherwise.
 int LinkAndRenameApart(int fd, const std::string& temp, const std::string& path) {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(LinkAndRename(fd, temp, path));
-  if (child < 0) return LinkAndRename(fd, temp, path);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string self = ProcSelfFd(fd);
+  LinkAndRenameJob job{fd, self.c_str(), temp.c_str(), path.c_str()};
+  constexpr size_t kChildStack = 64 * 1024;
+  void* stack = ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return LinkAndRename(&job);
+  pid_t child = ::clone(LinkAndRename, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
+  int ended = -1;
+  if (child < 0) {
+    ended = LinkAndRename(&job);
+  } else {
+    int status = 0, waited;
+    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited == child && WIFEXITED(status)) ended = WEXITSTATUS(status);
+  }
+  ::munmap(stack, kChildStack);
+  return ended;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
