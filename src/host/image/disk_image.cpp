@@ -49,6 +49,11 @@ std::span<uint8_t> DiskImage::Hold(size_t size, uint8_t fill) {
   return held_.back();
 }
 
+std::span<uint8_t> DiskImage::Hold(std::vector<uint8_t> bytes) {
+  held_.push_back(std::move(bytes));
+  return held_.back();
+}
+
 void DiskImage::SetData(ImageSector& s, std::span<const uint8_t> bytes) {
   if (bytes.size() != s.data.size()) s.data = Hold(bytes.size());
   std::copy(bytes.begin(), bytes.end(), s.data.begin());

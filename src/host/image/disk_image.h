@@ -57,6 +57,8 @@ struct DiskImage {
   // New room for data the file does not hold as it is (a compressed record,
   // an image made in memory), `size` bytes of `fill`.
   std::span<uint8_t> Hold(size_t size, uint8_t fill = 0);
+  // `bytes` kept as room of its own.
+  std::span<uint8_t> Hold(std::vector<uint8_t> bytes);
   // Puts `bytes` as the sector's data: in place when the length is the same.
   void SetData(ImageSector& s, std::span<const uint8_t> bytes);
   // Whether the sector's data lies in the file, at its fileOffset.

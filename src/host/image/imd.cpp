@@ -11,8 +11,8 @@
 //   7, 8 deleted, data error  0xB0
 // A compressed record holds one byte that fills the sector.
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "base/clock.h"
@@ -57,7 +57,7 @@ struct Track {
   size_t offset;         // of its mode byte
   size_t recordsOffset;  // of its first data record
   uint8_t mode, cylinder, head, sizeCode;
-  std::vector<uint8_t> numbers, cylinders, heads;  // per sector
+  std::span<const uint8_t> numbers, cylinders, heads;  // per sector, in the file's bytes
   std::vector<SectorRecord> records;
   size_t SectorSize() const { return size_t{128} << sizeCode; }
 };
@@ -75,17 +75,22 @@ std::string TrackName(const Track& t) {
   return "track " + std::to_string(t.cylinder) + "." + std::to_string(t.head);
 }
 
+std::string AtOffset(size_t at) { return " at offset " + std::to_string(at); }
+
+// The file's tracks and records, every length checked against the file. The
+// messages are made only for a fault: this runs over every record.
 Parsed Parse(std::span<const uint8_t> bytes) {
   if (bytes.size() < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()))
     Broken("no \"IMD \" header line");
   auto end = std::find(bytes.begin(), bytes.end(), kCommentEnd);
   if (end == bytes.end()) Broken("the comment has no end mark (0x1A)");
   Parsed p{static_cast<size_t>(end - bytes.begin()) + 1, {}};
-  std::map<std::pair<int, int>, bool> seen;
+  std::array<bool, 256 * 2> seen{};  // by cylinder and head
   size_t at = p.headerEnd;
   while (at < bytes.size()) {
-    const std::string where = " at offset " + std::to_string(at);
-    if (bytes.size() - at < kTrackHeader) Broken("the track header" + where + " runs past the end of the file");
+    const size_t trackAt = at;
+    if (bytes.size() - at < kTrackHeader)
+      Broken("the track header" + AtOffset(trackAt) + " runs past the end of the file");
     Track t{};
     t.offset = at;
     t.mode = bytes[at];
@@ -94,32 +99,34 @@ Parsed Parse(std::span<const uint8_t> bytes) {
     size_t count = bytes[at + 3];
     t.sizeCode = bytes[at + 4];
     t.head = headByte & kHeadMask;
-    if (t.mode >= kModes) Broken("unknown mode " + std::to_string(t.mode) + " in the track header" + where);
+    if (t.mode >= kModes) Broken("unknown mode " + std::to_string(t.mode) + " in the track header" + AtOffset(trackAt));
     if (t.head > 1 || (headByte & ~(kHeadMask | kCylinderMapFlag | kHeadMapFlag)))
-      Broken("impossible head byte " + std::to_string(headByte) + " in the track header" + where);
+      Broken("impossible head byte " + std::to_string(headByte) + " in the track header" + AtOffset(trackAt));
     if (t.sizeCode == kVariableSizes)
-      Broken(TrackName(t) + where + " has sectors of several sizes, which this program does not read");
+      Broken(TrackName(t) + AtOffset(trackAt) + " has sectors of several sizes, which this program does not read");
     if (t.sizeCode > kMaxSizeCode)
-      Broken("unknown sector size code " + std::to_string(t.sizeCode) + " in the track header" + where);
-    if (!seen.emplace(std::pair{t.cylinder, t.head}, true).second) Broken(TrackName(t) + where + " appears twice");
+      Broken("unknown sector size code " + std::to_string(t.sizeCode) + " in the track header" + AtOffset(trackAt));
+    bool& twice = seen[size_t{t.cylinder} * 2 + t.head];
+    if (twice) Broken(TrackName(t) + AtOffset(trackAt) + " appears twice");
+    twice = true;
     at += kTrackHeader;
-    auto map = [&](std::vector<uint8_t>& into, const char* what) {
+    auto map = [&](std::span<const uint8_t>& into, const char* what) {
       if (bytes.size() - at < count)
         Broken("the " + std::string(what) + " of " + TrackName(t) + " runs past the end of the file");
-      into.assign(bytes.begin() + at, bytes.begin() + at + count);
+      into = bytes.subspan(at, count);
       at += count;
     };
     map(t.numbers, "sector numbering map");
     if (headByte & kCylinderMapFlag) map(t.cylinders, "cylinder map");
     if (headByte & kHeadMapFlag) map(t.heads, "head map");
     t.recordsOffset = at;
+    t.records.reserve(count);
     for (size_t k = 0; k < count; ++k) {
-      const std::string sector = TrackName(t) + " sector record " + std::to_string(k + 1) + " at offset " +
-                                 std::to_string(at);
-      if (at >= bytes.size()) Broken(sector + " is missing: the file ends");
+      auto sector = [&] { return TrackName(t) + " sector record " + std::to_string(k + 1) + AtOffset(at); };
+      if (at >= bytes.size()) Broken(sector() + " is missing: the file ends");
       uint8_t type = bytes[at];
-      if (type >= kRecordTypes) Broken(sector + " has the unknown type " + std::to_string(type));
-      if (bytes.size() - at < RecordSize(t, type)) Broken(sector + " runs past the end of the file");
+      if (type >= kRecordTypes) Broken(sector() + " has the unknown type " + std::to_string(type));
+      if (bytes.size() - at < RecordSize(t, type)) Broken(sector() + " runs past the end of the file");
       t.records.push_back({at, type});
       at += RecordSize(t, type);
     }
@@ -157,10 +164,10 @@ std::vector<uint8_t> Fresh(const DiskImage& image, std::vector<size_t>& places) 
   out.push_back(kCommentEnd);
   places.clear();
   for (const auto& t : image.tracks) {
-    const std::string name = "track " + std::to_string(t.cylinder) + "." + std::to_string(t.head);
+    auto name = [&] { return "track " + std::to_string(t.cylinder) + "." + std::to_string(t.head); };
     if (t.cylinder < 0 || t.cylinder > 255 || t.head < 0 || t.head > 1)
-      Broken(name + " has no place in an IMD image");
-    if (t.sectors.size() > 255) Broken(name + " has more sectors than an IMD track holds");
+      Broken(name() + " has no place in an IMD image");
+    if (t.sectors.size() > 255) Broken(name() + " has more sectors than an IMD track holds");
     bool cylinderMap = false, headMap = false;
     uint8_t sizeCode = 0;
     Density density = Density::MFM;
@@ -171,8 +178,8 @@ std::vector<uint8_t> Fresh(const DiskImage& image, std::vector<size_t>& places) 
         density = s.density;
       }
       if (s.n != sizeCode || s.n > kMaxSizeCode || s.data.size() != size_t{128} << s.n)
-        Broken(name + " has sectors of several sizes, which an IMD track cannot hold");
-      if (s.density != density) Broken(name + " mixes FM and MFM sectors, which an IMD track cannot hold");
+        Broken(name() + " has sectors of several sizes, which an IMD track cannot hold");
+      if (s.density != density) Broken(name() + " mixes FM and MFM sectors, which an IMD track cannot hold");
       cylinderMap |= s.c != t.cylinder;
       headMap |= s.h != t.head;
     }
@@ -210,12 +217,18 @@ DiskImage DecodeImd(std::vector<uint8_t> file, int disk) {
   Parsed p = Parse(file);
   if (disk != 1) Broken("an IMD image holds one disk");
   DiskImage image;
-  // A compressed record's sector needs room of its own: all of them in one block.
+  // A compressed record's sector needs room of its own: all of them in one
+  // block, each filled once with its byte.
   size_t room = 0;
   for (const Track& t : p.tracks)
     for (const SectorRecord& rec : t.records)
       if (Compressed(rec.type)) room += t.SectorSize();
-  std::span<uint8_t> held = image.Hold(room);
+  std::vector<uint8_t> filled;
+  filled.reserve(room);
+  for (const Track& t : p.tracks)
+    for (const SectorRecord& rec : t.records)
+      if (Compressed(rec.type)) filled.insert(filled.end(), t.SectorSize(), file[rec.offset + 1]);
+  std::span<uint8_t> held = image.Hold(std::move(filled));
   for (const Track& t : p.tracks) {
     ImageTrack track{t.cylinder, t.head, {}};
     track.sectors.reserve(t.records.size());
@@ -235,7 +248,6 @@ DiskImage DecodeImd(std::vector<uint8_t> file, int disk) {
       if (Compressed(rec.type)) {
         s.data = held.first(t.SectorSize());
         held = held.subspan(t.SectorSize());
-        std::fill(s.data.begin(), s.data.end(), file[s.fileOffset]);
       } else {
         s.data = {file.data() + s.fileOffset, t.SectorSize()};
       }
@@ -263,34 +275,56 @@ const std::vector<uint8_t>& EncodeImd(DiskImage& image) {
     return image.file;
   }
   // Every sector by its record's offset, and its place in track order.
-  std::map<size_t, std::pair<ImageSector*, size_t>> sectors;
+  struct Placed {
+    size_t record;
+    ImageSector* sector;
+    size_t index;
+  };
+  std::vector<Placed> sectors;
   bool anyWritten = false;
   size_t index = 0;
   for (auto& t : image.tracks)
     for (auto& s : t.sectors) {
-      sectors[s.fileOffset - 1] = {&s, index++};
+      sectors.push_back({s.fileOffset - 1, &s, index++});
       anyWritten |= s.written;
     }
   if (!anyWritten) return image.file;
+  if (!std::is_sorted(sectors.begin(), sectors.end(), [](const Placed& a, const Placed& b) { return a.record < b.record; }))
+    std::stable_sort(sectors.begin(), sectors.end(), [](const Placed& a, const Placed& b) { return a.record < b.record; });
   std::vector<uint8_t>& in = image.file;
   Parsed p = Parse(in);
-  bool inPlace = true;
+  // Each record's sector (the last listed there) or nullptr, in file order:
+  // the records come in the order of their offsets, as the sectors now do.
+  std::vector<Placed*> sectorOf;
+  sectorOf.reserve(sectors.size());
+  size_t next = 0;
   for (const Track& t : p.tracks)
     for (const SectorRecord& rec : t.records) {
-      auto w = sectors.find(rec.offset);
-      if (w == sectors.end() || !w->second.first->written) continue;
-      const ImageSector& s = *w->second.first;
+      while (next < sectors.size() && sectors[next].record < rec.offset) ++next;
+      Placed* found = nullptr;
+      while (next < sectors.size() && sectors[next].record == rec.offset) found = &sectors[next++];
+      sectorOf.push_back(found);
+    }
+  auto written = [](const Placed* w) -> const ImageSector* { return w && w->sector->written ? w->sector : nullptr; };
+  bool inPlace = true;
+  size_t k = 0;
+  for (const Track& t : p.tracks)
+    for (const SectorRecord& rec : t.records) {
+      const ImageSector* w = written(sectorOf[k++]);
+      if (!w) continue;
+      const ImageSector& s = *w;
       if (s.data.size() != t.SectorSize())
         Broken(TrackName(t) + ": a sector written with " + std::to_string(s.data.size()) + " bytes on a track of " +
                std::to_string(t.SectorSize()) + "-byte sectors");
       if (Compressed(rec.type) && !Uniform(s.data)) inPlace = false;
     }
   if (inPlace) {
+    k = 0;
     for (const Track& t : p.tracks)
       for (const SectorRecord& rec : t.records) {
-        auto w = sectors.find(rec.offset);
-        if (w == sectors.end() || !w->second.first->written) continue;
-        const ImageSector& s = *w->second.first;
+        const ImageSector* w = written(sectorOf[k++]);
+        if (!w) continue;
+        const ImageSector& s = *w;
         const bool compressed = Compressed(rec.type);
         in[rec.offset] = RecordType(s.deleted, s.status != status::kOk, compressed);
         if (compressed) in[rec.offset + 1] = s.data[0];  // else the write has put the data in place
@@ -300,21 +334,22 @@ const std::vector<uint8_t>& EncodeImd(DiskImage& image) {
   std::vector<size_t> places(index, DiskImage::kNowhere);
   std::vector<uint8_t> out(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(p.headerEnd));
   out.reserve(in.size() + 256);
+  k = 0;
   for (const Track& t : p.tracks) {
     out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(t.offset),
                in.begin() + static_cast<std::ptrdiff_t>(t.recordsOffset));
     for (const SectorRecord& rec : t.records) {
       const size_t at = out.size();
-      auto w = sectors.find(rec.offset);
-      if (w == sectors.end() || !w->second.first->written) {
+      Placed* w = sectorOf[k++];
+      if (!written(w)) {
         out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(rec.offset),
                    in.begin() + static_cast<std::ptrdiff_t>(rec.offset + RecordSize(t, rec.type)));
-        if (w != sectors.end() && !Compressed(rec.type)) places[w->second.second] = at + 1;
+        if (w && !Compressed(rec.type)) places[w->index] = at + 1;
       } else {
-        const ImageSector& s = *w->second.first;
-        places[w->second.second] = PutRecord(out, s, s.deleted, s.status != status::kOk, Compressed(rec.type));
+        const ImageSector& s = *w->sector;
+        places[w->index] = PutRecord(out, s, s.deleted, s.status != status::kOk, Compressed(rec.type));
       }
-      if (w != sectors.end()) w->second.first->fileOffset = at + 1;  // Adopt sets it again where the data lies
+      if (w) w->sector->fileOffset = at + 1;  // Adopt sets it again where the data lies
     }
   }
   image.Adopt(std::move(out), "imd", places);
