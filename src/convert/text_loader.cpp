@@ -1,8 +1,11 @@
 #include "convert/text_loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <cerrno>
 #include <vector>
 
 #include "base/sjis.h"
@@ -18,10 +21,6 @@ constexpr int kTextKept = kTextLimit - 1;  // a text of this many bytes is taken
 // More of a file than the buffer can ever take, even from UTF-16 with CR LF
 // line ends; a longer file is read this far, like a device that never ends.
 constexpr size_t kFileReadLimit = size_t{16} << 20;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Where a text without a line feed ends when cut: after the last whole
 // character among its first kTextKept bytes, read as the converter reads it
@@ -43,13 +42,23 @@ LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* text
   // A text read byte by byte (Shift-JIS, UTF-8) ends at its first ^Z or 0xFF
   // before it is converted, so that nothing after them is judged or counted;
   // in UTF-16 those bytes are parts of characters, and a ^Z character ends it.
-  const TextForm form = DetectTextForm(bytes, encoding);
+  TextForm form = DetectTextForm(bytes, encoding);
   if (form != TextForm::Utf16Le && form != TextForm::Utf16Be) {
     size_t end = 0;
     while (end < bytes.size() && !EndsText(bytes[end])) ++end;
-    bytes = bytes.substr(0, end);
+    if (end < bytes.size()) {
+      bytes = bytes.substr(0, end);
+      form = DetectTextForm(bytes, encoding);  // judged by what is left
+    }
   }
-  const Cp932Text sjis = TextToCp932(bytes, encoding);
+  // A Shift-JIS text is taken as it stands, without a copy.
+  Cp932Text converted;
+  if (form != TextForm::Sjis) converted = TextToCp932(bytes, encoding);
+  const std::string_view sjisBytes = form == TextForm::Sjis ? bytes : std::string_view(converted.bytes);
+  struct {
+    std::string_view bytes;
+    const std::vector<size_t>& substitutes;
+  } sjis{sjisBytes, converted.substitutes};
 
   // Carriage returns vanish wherever they stand; ^Z, 0xFF and the end of the
   // text read as the end mark.
@@ -92,18 +101,31 @@ LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* text
 }
 
 LoadedText LoadTextFile(const std::string& path, TextEncoding encoding, uint8_t* textBuffer, size_t from) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return {TextLoad::CannotOpen};
-  std::string bytes;
-  char chunk[8192];
-  while (bytes.size() < kFileReadLimit) {
-    const size_t n = std::fread(chunk, 1, std::min(sizeof chunk, kFileReadLimit - bytes.size()), file.get());
-    bytes.append(chunk, n);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {TextLoad::CannotOpen};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // A file is read into a buffer of its size, a byte more to meet its end at
+  // once; what does not say its size (a pipe, a device) grows as it comes.
+  struct stat st {};
+  size_t room = 8192;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    room = std::min(static_cast<size_t>(st.st_size), kFileReadLimit - 1) + 1;
+  std::string bytes(room, '\0');
+  size_t done = 0;
+  while (done < kFileReadLimit) {
+    if (done == bytes.size()) bytes.resize(std::min(2 * bytes.size(), kFileReadLimit));
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    // A file that opens but cannot be read (a directory, an I/O error) would
+    // otherwise pass as a shorter text.
+    if (n < 0) return {TextLoad::CannotOpen};
     if (n == 0) break;
+    done += static_cast<size_t>(n);
   }
-  // A file that opens but cannot be read (a directory, an I/O error) would
-  // otherwise pass as a shorter text.
-  if (std::ferror(file.get())) return {TextLoad::CannotOpen};
+  bytes.resize(done);
   return LoadText(bytes, encoding, textBuffer, from);
 }
 
