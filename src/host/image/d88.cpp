@@ -223,30 +223,31 @@ DiskImage DecodeD88(std::vector<uint8_t> file, int number) {
   for (int e = 0; e < entries; ++e) {
     size_t at = Le32(bytes, kTrackTable + 4 * static_cast<size_t>(e));
     if (at == 0) continue;  // an absent track
-    const std::string name = TrackName(e);
-    if (at < header) Broken(name + " starts at offset " + std::to_string(at) + ", inside the header");
+    // The messages are made only for a fault: this runs over every sector.
+    auto name = [e] { return TrackName(e); };
+    if (at < header) Broken(name() + " starts at offset " + std::to_string(at) + ", inside the header");
     if (at >= bytes.size())
-      Broken(name + " starts at offset " + std::to_string(at) + ", past the end of the " +
+      Broken(name() + " starts at offset " + std::to_string(at) + ", past the end of the " +
              (disks.size() > 1 ? "disk (" : "file (") + std::to_string(bytes.size()) + " bytes)");
     ImageTrack track{e / 2, e % 2, {}};
     const size_t begin = at;
     size_t count = 1;
     for (size_t k = 0; k < count; ++k) {
-      const std::string sector = name + " sector " + std::to_string(k + 1);
+      auto sector = [&] { return name() + " sector " + std::to_string(k + 1); };
       if (bytes.size() - at < kSectorHeader)
-        Broken("the header of " + sector + " at offset " + std::to_string(at) + " runs past the end of the file");
+        Broken("the header of " + sector() + " at offset " + std::to_string(at) + " runs past the end of the file");
       size_t stated = Le16(bytes, at + kCountField);
       if (k == 0) {
-        if (stated == 0) Broken(name + " says it holds 0 sectors");
+        if (stated == 0) Broken(name() + " says it holds 0 sectors");
         count = stated;
         track.sectors.reserve(count);
       } else if (stated != count) {
-        Broken(sector + " says the track holds " + std::to_string(stated) + " sectors, its first sector " +
+        Broken(sector() + " says the track holds " + std::to_string(stated) + " sectors, its first sector " +
                std::to_string(count));
       }
       size_t size = Le16(bytes, at + kDataSizeField);
       if (bytes.size() - at - kSectorHeader < size)
-        Broken("the data of " + sector + " at offset " + std::to_string(at) + " (" + std::to_string(size) +
+        Broken("the data of " + sector() + " at offset " + std::to_string(at) + " (" + std::to_string(size) +
                " bytes) runs past the end of the file");
       ImageSector s;
       s.c = bytes[at + kIdC];
@@ -259,7 +260,7 @@ DiskImage DecodeD88(std::vector<uint8_t> file, int number) {
       else if (density == kDensityMFM || density == kDensityHighMFM)
         s.density = Density::MFM;
       else
-        Broken(sector + " has the unknown density byte " + std::to_string(density));
+        Broken(sector() + " has the unknown density byte " + std::to_string(density));
       s.deleted = bytes[at + kDeletedByte] != 0;
       s.status = bytes[at + kStatusByte];
       s.fileOffset = where.offset + at + kSectorHeader;
