@@ -19,8 +19,8 @@ struct ImageSector {
   Density density = Density::MFM;
   uint8_t status = status::kOk;  // what reading it answers
   bool deleted = false;
-  std::span<uint8_t> data;  // in the image's file or in its held room
   bool written = false;     // its data changed since the image was read
+  std::span<uint8_t> data;  // in the image's file or in its held room
   size_t fileOffset = 0;    // where its data lies in the file, for codecs that patch in place
 };
 
