@@ -7,7 +7,7 @@ caller=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
 . scripts/setup.sh
-need_packages cmake make g++
+need_packages cmake make g++ nlohmann-json3-dev
 cmake -S . -B build-demo -DROVAK_TESTS=OFF >/dev/null
 cmake --build build-demo -j "$(nproc)" >/dev/null
 if [ $# -gt 0 ]; then
