@@ -112,9 +112,29 @@ std::string Hex(unsigned v, int digits) {
   return s;
 }
 
+namespace {
+// What a status byte means, for the people who meet it.
+const char* StatusWords(uint8_t s) {
+  switch (s) {
+    case status::kDeviceFault: return "a device fault";
+    case status::kNotReady: return "not ready";
+    case status::kWriteProtected:
+      return "write-protected: the file or its folder is read-only, or the D88 write-protect byte is set";
+    case status::kIdCrc: return "a CRC error in the sector's ID";
+    case status::kDataCrc: return "a CRC error in the sector's data";
+    case status::kNoSector: return "the track holds no such sector";
+    case status::kNoId: return "the track holds no sector at all";
+    case status::kNoAddressMark: return "no address mark";
+    default: return nullptr;
+  }
+}
+}  // namespace
+
 std::string DiskErrorText(const DiskError& e) {
+  const uint8_t s = static_cast<uint8_t>(e.at.status >> 8);
+  const char* words = StatusWords(s);
   return "cylinder " + std::to_string(e.at.cylinder) + " head " + std::to_string(e.at.head) + " sector " +
-         std::to_string(e.at.sector) + " gives status " + Hex(e.at.status >> 8, 2);
+         std::to_string(e.at.sector) + " gives status " + Hex(s, 2) + (words ? std::string(" (") + words + ")" : "");
 }
 
 Listing ReadListing(DiskSession& disk) {

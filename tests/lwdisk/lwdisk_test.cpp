@@ -339,9 +339,9 @@ TEST(Lwdisk, CheckFindsEachInconsistency) {
       {"a free document's cylinder free", [](DiskImage& i) { EditSystem(i, 2, [](Record& r) { SetWord(r, 6, 0); }); },
        "cylinder 6 of the document in slot 2 is marked free in the map"},
       {"unreadable unit", [](DiskImage& i) { FindTrack(i, 7, 0)->sectors[8].status = 0xB0; },
-       "the document in slot 4: its text unit 3 does not read: cylinder 7 head 0 sector 9 gives status 0xB0"},
+       "the document in slot 4: its text unit 3 does not read: cylinder 7 head 0 sector 9 gives status 0xB0 (a CRC error in the sector's data)"},
       {"unreadable system cylinder", [](DiskImage& i) { FindTrack(i, 1, 1)->sectors.clear(); },
-       "the system cylinder does not read: cylinder 1 head 1 sector 1 gives status 0xE0"},
+       "the system cylinder does not read: cylinder 1 head 1 sector 1 gives status 0xE0 (the track holds no sector at all)"},
   };
   test::TempDir dir;
   for (const Case& c : cases) {

@@ -219,7 +219,7 @@ TEST(LwdiskCat, SaysWhatItCouldNotReadAndGoesOnWithTheRest) {
       {"bad header", [](DiskImage& i) { EditUnit(i, 7, 4, [](auto& u) { u[lw::unit::kNext] = 7; }); }, "本文０３",
        "text unit 4 has the header 54 03 07 0A 00 00"},
       {"unreadable", [](DiskImage& i) { FindTrack(i, 7, 0)->sectors[16].status = 0xB0; }, "本文０３本文０４",
-       "text unit 5 does not read: cylinder 7 head 0 sector 17 gives status 0xB0"},
+       "text unit 5 does not read: cylinder 7 head 0 sector 17 gives status 0xB0 (a CRC error in the sector's data)"},
       {"cylinder off the disk",
        [](DiskImage& i) {
          lw::SectorPlace at = lw::IndexSlotPlace(4);
