@@ -7,7 +7,7 @@
 namespace rovak {
 
 std::string Usage() {
-  return "Usage: rovak [--drive L[:N]=IMAGE]... [--encoding E] [FILE] [/Pn] [/Dn] [/Tn] [/Unn] [/Lnn] [/Jnn] [/Gnn]\n"
+  return "Usage: rovak [--drive L[:N]=IMAGE]... [--encoding E] [--charset C] [FILE] [/Pn] [/Dn] [/Tn] [/Unn] [/Lnn] [/Jnn] [/Gnn]\n"
     "\n"
     "Writes the text FILE (default lwtmp.txt) as a new document onto a LANWORD\n"
     "word-processor floppy, here a disk image file (" + FormatTitles() + ").\n"
@@ -38,7 +38,8 @@ std::string Usage() {
     "  /Unn /Lnn        top and left margin, in characters\n"
     "  /Jnn /Gnn        characters per line, lines per page\n"
     "  The /X values replace the form's starting values for the fields they name.\n"
-    "  An argument beginning with \"/\" that names an existing file is the file.\n"
+    "  An argument beginning with \"/\" is the file when it names an existing\n"
+    "  file or holds a second \"/\".\n"
     "\n"
     "Keys: the letter of the drive, a number and RETURN in the list, the arrows\n"
     "and RETURN on the form; ESC cancels. When standard input is not a terminal\n"
