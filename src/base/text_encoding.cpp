@@ -220,7 +220,11 @@ TextForm DetectTextForm(std::string_view bytes, TextEncoding choice) {
 }
 
 Cp932Text TextToCp932(std::string_view bytes, TextEncoding choice) {
-  switch (DetectTextForm(bytes, choice)) {
+  return TextToCp932(bytes, DetectTextForm(bytes, choice));
+}
+
+Cp932Text TextToCp932(std::string_view bytes, TextForm form) {
+  switch (form) {
     case TextForm::Sjis:
       return {std::string(bytes), {}};
     case TextForm::Utf8:

@@ -45,6 +45,8 @@ struct Cp932Text {
 // and overline are 0x5C and 0x7E as the machine shows those bytes, and every
 // character without a form, or malformed byte, becomes one kSjisSubstitute.
 Cp932Text TextToCp932(std::string_view bytes, TextEncoding choice);
+// The same for a text whose form is already known.
+Cp932Text TextToCp932(std::string_view bytes, TextForm form);
 
 // A host file name as the screens show it: a UTF-8 name converted character
 // by character, one kSjisSubstitute for each character without a Shift-JIS

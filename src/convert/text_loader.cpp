@@ -53,36 +53,33 @@ LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* text
   }
   // A Shift-JIS text is taken as it stands, without a copy.
   Cp932Text converted;
-  if (form != TextForm::Sjis) converted = TextToCp932(bytes, encoding);
-  const std::string_view sjisBytes = form == TextForm::Sjis ? bytes : std::string_view(converted.bytes);
-  struct {
-    std::string_view bytes;
-    const std::vector<size_t>& substitutes;
-  } sjis{sjisBytes, converted.substitutes};
+  if (form != TextForm::Sjis) converted = TextToCp932(bytes, form);
+  const std::string_view sjis = form == TextForm::Sjis ? bytes : std::string_view(converted.bytes);
+  const std::vector<size_t>& substitutes = converted.substitutes;
 
   // Carriage returns vanish wherever they stand; ^Z, 0xFF and the end of the
   // text read as the end mark.
   uint8_t* text = textBuffer;
   LoadedText loaded;
   std::vector<size_t> substitutesAt;  // where each substitute was stored
-  auto substitute = sjis.substitutes.begin();
+  auto substitute = substitutes.begin();
   size_t count = 0, skipped = 0;
   bool sawLineFeed = false;
   size_t lastLineFeed = 0;
   for (size_t i = 0;; ++i) {
-    if (i < sjis.bytes.size() && sjis.bytes[i] == kCarriageReturn) continue;
-    if (i == sjis.bytes.size() || EndsText(sjis.bytes[i])) {
+    if (i < sjis.size() && sjis[i] == kCarriageReturn) continue;
+    if (i == sjis.size() || EndsText(sjis[i])) {
       text[count] = EndOfTextMark;
       break;
     }
-    const bool substituted = substitute != sjis.substitutes.end() && *substitute == i;
+    const bool substituted = substitute != substitutes.end() && *substitute == i;
     if (substituted) ++substitute;
     if (skipped < from) {
       ++skipped;
       continue;
     }
     if (substituted) substitutesAt.push_back(count);
-    text[count] = static_cast<uint8_t>(sjis.bytes[i]);
+    text[count] = static_cast<uint8_t>(sjis[i]);
     if (++count == static_cast<size_t>(kTextLimit)) {
       const size_t cut = sawLineFeed ? lastLineFeed + 1 : CharacterBoundaryCut(text);
       text[cut] = EndOfTextMark;
@@ -90,7 +87,7 @@ LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* text
       count = cut;
       break;
     }
-    if (sjis.bytes[i] == kLineFeed) {
+    if (sjis[i] == kLineFeed) {
       sawLineFeed = true;
       lastLineFeed = count - 1;
     }
