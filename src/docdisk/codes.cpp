@@ -82,39 +82,35 @@ uint16_t DocCode(uint8_t lead, uint8_t trail) {
   return static_cast<uint16_t>(LeadToRow(lead) << 8 | trail);
 }
 
-void DocCodeToSjis(const DriveState& drive, int offset, uint8_t* destination) {
-  constexpr int kSpan = 256;
-  const uint8_t* v = drive.view + offset;
-  uint8_t* out = destination + offset;
+namespace {
+// Writes the Shift-JIS form of each document character among `length` bytes
+// into the same place of `out`; the bytes between them are left as they are.
+template <typename Byte>
+void PutSjisOfDocCodes(const uint8_t* v, int length, Byte* out) {
   int i = 0;
-  while (i < kSpan) {
-    const uint16_t code = i != kSpan - 1 ? DocCode(v[i], v[i + 1]) : 0;
+  while (i < length) {
+    const uint16_t code = i + 1 < length ? DocCode(v[i], v[i + 1]) : 0;
     if (code != 0) {
       uint16_t sjis = JisToSjis(code);
-      out[i] = static_cast<uint8_t>(sjis >> 8);
-      out[i + 1] = static_cast<uint8_t>(sjis);
+      out[i] = static_cast<Byte>(sjis >> 8);
+      out[i + 1] = static_cast<Byte>(sjis);
       i += 2;
     } else {
       ++i;
     }
   }
 }
+}  // namespace
+
+void DocCodeToSjis(const DriveState& drive, int offset, uint8_t* destination) {
+  constexpr int kSpan = 256;
+  PutSjisOfDocCodes(drive.view + offset, kSpan, destination + offset);
+}
 
 std::string DocumentText(const uint8_t* field, int length) {
   std::string out(static_cast<size_t>(length), '\0');
   for (int i = 0; i < length; ++i) out[i] = static_cast<char>(kSjisWideBlank[i % 2]);
-  int i = 0;
-  while (i < length) {
-    const uint16_t code = i + 1 < length ? DocCode(field[i], field[i + 1]) : 0;
-    if (code != 0) {
-      uint16_t sjis = JisToSjis(code);
-      out[i] = static_cast<char>(sjis >> 8);
-      out[i + 1] = static_cast<char>(sjis);
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
+  PutSjisOfDocCodes(field, length, out.data());
   return out;
 }
 
