@@ -26,13 +26,8 @@ int Cat(const Options& opt, Output& o) {
     throw Failure{image + " holds " + std::to_string(file->Disks()) + " disks: say which with --disk N"};
   const std::string name = DiskName(*file);
   DiskSession disk;
-  disk.device = &file->device();
-  Listing v;
-  try {
-    v = ReadListing(disk);
-  } catch (const DiskError& e) {
-    throw Failure{name + ": " + DiskErrorText(e)};
-  }
+  const std::optional<Listing> v = ReadDiskListing(*file, disk, o);
+  if (!v) return 1;
   int status = 0;
   auto fail = [&](const std::string& what) {
     o.err += "lwdisk: " + name + ": " + what + "\n";
@@ -40,7 +35,7 @@ int Cat(const Options& opt, Output& o) {
   };
   for (int n : numbers) {
     std::vector<const DocumentRow*> found;
-    for (const auto& d : v.documents)
+    for (const auto& d : v->documents)
       if (d.entry.indexNumber == n) found.push_back(&d);
     if (found.empty()) {
       fail("no document " + std::to_string(n));

@@ -157,6 +157,16 @@ Listing ReadListing(DiskSession& disk) {
   return l;
 }
 
+std::optional<Listing> ReadDiskListing(ImageFile& file, DiskSession& disk, Output& o) {
+  disk.device = &file.device();
+  try {
+    return ReadListing(disk);
+  } catch (const DiskError& e) {
+    o.err += "lwdisk: " + DiskName(file) + ": " + DiskErrorText(e) + "\n";
+    return std::nullopt;
+  }
+}
+
 const char* KindName(DocumentKind k) {
   return k == DocumentKind::Free ? "free" : k == DocumentKind::Free7 ? "free-7" : "standard";
 }

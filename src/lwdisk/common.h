@@ -75,6 +75,9 @@ struct Listing {
 // The volume record, the map and every index slot; a free document's title
 // from its title unit where that reads. Throws DiskError.
 Listing ReadListing(DiskSession& disk);
+// ReadListing of the disk in `file`'s drive, through `disk`; when a table does
+// not read, a line on the error output says where, and there is no listing.
+std::optional<Listing> ReadDiskListing(ImageFile& file, DiskSession& disk, Output& o);
 
 // "standard", "free", "free-7"
 const char* KindName(DocumentKind k);

@@ -80,16 +80,12 @@ int Get(const Options& opt, Output& o) {
         const std::string name = DiskName(*file);
         const std::string prefix = file->Disks() > 1 ? stem + "-d" + std::to_string(k) : stem;
         DiskSession disk;
-        disk.device = &file->device();
-        Listing v;
-        try {
-          v = ReadListing(disk);
-        } catch (const DiskError& e) {
-          o.err += "lwdisk: " + name + ": " + DiskErrorText(e) + "\n";
+        const std::optional<Listing> v = ReadDiskListing(*file, disk, o);
+        if (!v) {
           status = 1;
           continue;
         }
-        for (const auto& d : v.documents) {
+        for (const auto& d : v->documents) {
           DocumentOut text = ReadDocumentOut(disk, d, opt);
           if (!text.fault.empty()) {
             o.err += "lwdisk: " + name + ": " + text.fault + (text.partial ? "; not written" : "") + "\n";

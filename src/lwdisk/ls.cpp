@@ -146,17 +146,13 @@ int List(const Options& opt, Output& o) {
   for (int d : DisksToRead(opt, *file)) {
     file->ChooseDisk(d);
     DiskSession disk;
-    disk.device = &file->device();
-    Listing v;
-    try {
-      v = ReadListing(disk);
-    } catch (const DiskError& e) {
-      o.err += "lwdisk: " + DiskName(*file) + ": " + DiskErrorText(e) + "\n";
+    const std::optional<Listing> v = ReadDiskListing(*file, disk, o);
+    if (!v) {
       status = 1;
       continue;
     }
     if (opt.json) {
-      listings.push_back(ListJson(v, disks > 1 ? d : 0, 1900 + o.clock.Now().tm_year));
+      listings.push_back(ListJson(*v, disks > 1 ? d : 0, 1900 + o.clock.Now().tm_year));
       continue;
     }
     if (disks > 1) {
@@ -164,7 +160,7 @@ int List(const Options& opt, Output& o) {
       o.out += std::string(d == 1 || opt.disk ? "" : "\n") + "Disk       " + std::to_string(d) + " of " +
                std::to_string(disks) + (name.empty() ? "" : "  " + Shown(name, o.charset)) + "\n";
     }
-    ListText(v, o);
+    ListText(*v, o);
   }
   if (disks > 1 && opt.json && !opt.disk) {
     o.out += "[";
