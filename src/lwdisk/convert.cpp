@@ -1,8 +1,6 @@
 // lwdisk convert: an image in another format, every sector's data the same.
 #include <sys/stat.h>
 
-#include <cstdio>
-
 #include "lwdisk/commands.h"
 
 namespace rovak::lwdisk {
@@ -11,12 +9,6 @@ namespace {
 // What a read of the sector answers, for comparing formats that record marks differently.
 uint8_t ReadStatus(const ImageSector& s) {
   return s.status != status::kOk ? s.status : s.deleted ? status::kOkDeletedMark : status::kOk;
-}
-
-std::string StatusText(uint8_t status) {
-  char s[8];
-  std::snprintf(s, sizeof s, "0x%02X", status);
-  return s;
 }
 
 std::string SectorName(const ImageTrack& t, const ImageSector& s) {
@@ -56,7 +48,7 @@ int Convert(const Options& o, Output& output) {
         taken[i] = true;
         if (!std::ranges::equal(x.data, s.data) || ReadStatus(x) != ReadStatus(s))
           throw Failure{to + ": " + codec.name + " cannot hold " + SectorName(t, s) + " as it is (status " +
-                        StatusText(ReadStatus(s)) + ", " + std::to_string(s.data.size()) + " bytes)"};
+                        Hex(ReadStatus(s), 2) + ", " + std::to_string(s.data.size()) + " bytes)"};
         kept = true;
       }
       if (!kept) throw Failure{to + ": " + codec.name + " has no place for " + SectorName(t, s)};
