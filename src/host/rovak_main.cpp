@@ -39,9 +39,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // The file name stays as the user gave it, but for control characters, which
 // would break the line; the mark is shown as the terminal shows it.
-std::string SubstitutesLine(std::string file, size_t count, TerminalCharset charset) {
-  for (char& c : file)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+std::string SubstitutesLine(const std::string& name, size_t count, TerminalCharset charset) {
+  const std::string file = Plain(name);
   const std::string mark = SjisForTerminal(kSjisSubstitute, charset);
   return "rovak: " + std::to_string(count) + (count == 1 ? " character of " : " characters of ") + file +
          (count == 1 ? " has" : " have") + " no Shift-JIS form and " + (count == 1 ? "was" : "were") +
