@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/utf16.h"
+
 namespace rovak {
 namespace {
 
@@ -11,16 +13,6 @@ std::string Cp932(std::string_view utf8) {
   Cp932Text t = TextToCp932(utf8, TextEncoding::Utf8);
   EXPECT_TRUE(t.substitutes.empty()) << utf8;
   return t.bytes;
-}
-
-std::string Utf16(std::u16string_view text, bool bigEndian) {
-  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t u : text) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    out += bigEndian ? hi : lo;
-    out += bigEndian ? lo : hi;
-  }
-  return out;
 }
 
 TEST(TextEncodingTest, ParsesTheOptionValues) {
@@ -135,8 +127,8 @@ TEST(TextEncodingTest, UnicodeTakesTheCodePagesCharacters) {
 TEST(TextEncodingTest, EveryFormGivesTheSameText) {
   const std::string sjis = Cp932("メモ〜①\r\n髙ｱ\n");
   const std::u16string text = u"メモ〜①\r\n髙ｱ\n";
-  const std::string forms[] = {"メモ〜①\r\n髙ｱ\n", "\xEF\xBB\xBF" "メモ〜①\r\n髙ｱ\n", Utf16(text, false),
-                               Utf16(text, true), sjis};
+  const std::string forms[] = {"メモ〜①\r\n髙ｱ\n", "\xEF\xBB\xBF" "メモ〜①\r\n髙ｱ\n", test::Utf16(text, false),
+                               test::Utf16(text, true), sjis};
   for (const std::string& form : forms)
     EXPECT_EQ(TextToCp932(form, TextEncoding::Auto).bytes, sjis);
 }
@@ -152,7 +144,7 @@ TEST(TextEncodingTest, CharactersWithoutAFormBecomeCountedSubstitutes) {
   EXPECT_EQ(TextToCp932(std::string("\xFF\xFE" "a\0\0\xD8" "b\0", 8), TextEncoding::Auto).bytes, "a\x81\xAC" "b");
   EXPECT_EQ(TextToCp932(std::string("\xFE\xFF\0a\0", 5), TextEncoding::Auto).substitutes.size(), 1u);
   // A surrogate pair is one character, one substitute.
-  const Cp932Text pair = TextToCp932(Utf16(u"\U0001F600x", true), TextEncoding::Auto);
+  const Cp932Text pair = TextToCp932(test::Utf16(u"\U0001F600x", true), TextEncoding::Auto);
   EXPECT_EQ(pair.bytes, "\x81\xAC" "x");
 }
 

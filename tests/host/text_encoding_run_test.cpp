@@ -11,6 +11,7 @@
 #include "base/charset.h"
 #include "host/image/codecs.h"
 #include "support/lanword_fixture.h"
+#include "support/utf16.h"
 #include "support/temp_dir.h"
 
 namespace rovak {
@@ -42,16 +43,6 @@ Result RunOn(const test::TempDir& dir, const std::string& text, const std::strin
   return r;
 }
 
-std::string Utf16(std::u16string_view text, bool bigEndian) {
-  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t u : text) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    out += bigEndian ? hi : lo;
-    out += bigEndian ? lo : hi;
-  }
-  return out;
-}
-
 TEST(TextEncodingRun, EveryFormOfATextWritesTheSameImage) {
   const std::string utf8 = "会議メモ〜①\r\n髙橋さん ｱｲｳ −5\r\n";
   const std::u16string utf16 = u"会議メモ〜①\r\n髙橋さん ｱｲｳ −5\r\n";
@@ -65,8 +56,8 @@ TEST(TextEncodingRun, EveryFormOfATextWritesTheSameImage) {
   } forms[] = {
       {"UTF-8", utf8},
       {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8},
-      {"UTF-16 LE", Utf16(utf16, false)},
-      {"UTF-16 BE", Utf16(utf16, true)},
+      {"UTF-16 LE", test::Utf16(utf16, false)},
+      {"UTF-16 BE", test::Utf16(utf16, true)},
   };
   for (const auto& form : forms) {
     SCOPED_TRACE(form.name);
