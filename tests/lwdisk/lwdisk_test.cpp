@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "docdisk/layout.h"
-#include "driver/program.h"
 #include "base/charset.h"
 #include "host/image/image_file.h"
 #include "support/lanword_fixture.h"
@@ -41,16 +40,6 @@ test::FixtureDisk ThreeDocuments() {
   return disk;
 }
 
-// The program's whole run over the disk in `run`; its exit status.
-int RunToEnd(test::DiskRun& run, const std::string& text) {
-  run.run.textBuffer.reset();  // the program allocates its own
-  try {
-    return RunProgram(run.run, {text});
-  } catch (const ProgramEnd& end) {
-    return end.status;
-  }
-}
-
 const ImageCodec& Codec(const char* name) { return *CodecByName(name); }
 // A file name of the codec's own extension.
 std::string FileOf(const test::TempDir& dir, const std::string& stem, const char* codec) {
@@ -77,7 +66,7 @@ TEST(Lwdisk, FormatMakesABlankDiskOfEachTypeThatTheProgramReads) {
     test::DiskRun run(Codec(type).decode(test::ReadFile(path)), "B\r\ry");
     test::TempDir textDir;
     std::string text = textDir.Write("memo.txt", "abc\r\n");
-    EXPECT_EQ(RunToEnd(run, text), 0);
+    EXPECT_EQ(run.RunToEnd({text}), 0);
     EXPECT_EQ(test::DocumentCount(run.device.image()), 1);
     EXPECT_EQ(test::IndexRecordView(run.device.image(), 1)[0], 1);
   }
@@ -252,17 +241,6 @@ TEST(Lwdisk, LsPrintsNoControlCharacterFromTheDisk) {
 
 // ---- check ------------------------------------------------------------------
 
-void EditUnit(DiskImage& image, int cylinder, int position, const std::function<void(std::vector<uint8_t>&)>& f) {
-  std::vector<uint8_t> unit = test::UnitView(image, cylinder, position);
-  f(unit);
-  auto places = test::UnitSectors(cylinder, position);
-  for (int i = 0; i < 4; ++i) {
-    Record r{};
-    std::copy_n(unit.begin() + 256 * i, 256, r.begin());
-    test::PutRecord(image, places[i].cylinder, places[i].head, places[i].sector, r);
-  }
-}
-
 void EditIndex(DiskImage& image, int slot, const std::function<void(Record&)>& f) {
   lw::SectorPlace at = lw::IndexSlotPlace(slot);
   Record r = test::RecordView(image, 1, at.head, at.sector);
@@ -315,26 +293,26 @@ TEST(Lwdisk, CheckFindsEachInconsistency) {
       {"a cylinder too many",
        [](DiskImage& i) { EditIndex(i, 1, [](Record& r) { r[lw::entry::kCylinderList + 1] = 40; }); },
        "the document in slot 1: it lists cylinder 40, which holds none of its 3 units"},
-      {"broken chain", [](DiskImage& i) { EditUnit(i, 7, 4, [](auto& u) { u[lw::unit::kNext] = 7; }); },
+      {"broken chain", [](DiskImage& i) { test::EditUnit(i, 7, 4, [](auto& u) { u[lw::unit::kNext] = 7; }); },
        "the document in slot 4: its text unit 4 leads to unit 7, not 5"},
-      {"chain not ended", [](DiskImage& i) { EditUnit(i, 7, 5, [](auto& u) { u[lw::unit::kNext] = 6; }); },
+      {"chain not ended", [](DiskImage& i) { test::EditUnit(i, 7, 5, [](auto& u) { u[lw::unit::kNext] = 6; }); },
        "the document in slot 4: its text unit 5 leads to unit 6, not 0"},
-      {"unit out of place", [](DiskImage& i) { EditUnit(i, 7, 4, [](auto& u) { u[lw::unit::kPrevious] = 2; }); },
+      {"unit out of place", [](DiskImage& i) { test::EditUnit(i, 7, 4, [](auto& u) { u[lw::unit::kPrevious] = 2; }); },
        "the document in slot 4: its text unit 4 says it is unit 3"},
-      {"text unit type", [](DiskImage& i) { EditUnit(i, 7, 3, [](auto& u) { u[lw::unit::kType] = 0x49; }); },
+      {"text unit type", [](DiskImage& i) { test::EditUnit(i, 7, 3, [](auto& u) { u[lw::unit::kType] = 0x49; }); },
        "the document in slot 4: its text unit 3 has the header 49 02 04 0A 00 00"},
-      {"text unit too long", [](DiskImage& i) { EditUnit(i, 7, 3, [](auto& u) { u[lw::unit::kLength + 1] = 4; }); },
+      {"text unit too long", [](DiskImage& i) { test::EditUnit(i, 7, 3, [](auto& u) { u[lw::unit::kLength + 1] = 4; }); },
        "the document in slot 4: its text unit 3 says it holds 1034 bytes, more than a unit"},
-      {"I unit", [](DiskImage& i) { EditUnit(i, 2, 2, [](auto& u) { u[lw::unit::kLength] = 0; }); },
+      {"I unit", [](DiskImage& i) { test::EditUnit(i, 2, 2, [](auto& u) { u[lw::unit::kLength] = 0; }); },
        "the document in slot 1: its I unit has the header 49 00 00 00 03 00"},
-      {"directory type", [](DiskImage& i) { EditUnit(i, 7, 1, [](auto& u) { u[lw::unit::kType] = 0x54; }); },
+      {"directory type", [](DiskImage& i) { test::EditUnit(i, 7, 1, [](auto& u) { u[lw::unit::kType] = 0x54; }); },
        "the document in slot 4: its directory unit has the header 54 00 00 0E 00 00"},
-      {"directory length", [](DiskImage& i) { EditUnit(i, 7, 1, [](auto& u) { u[lw::unit::kLength] = 7; }); },
+      {"directory length", [](DiskImage& i) { test::EditUnit(i, 7, 1, [](auto& u) { u[lw::unit::kLength] = 7; }); },
        "the document in slot 4: its directory unit's length 7 names no last unit"},
       {"more units than cylinders",
-       [](DiskImage& i) { EditUnit(i, 7, 1, [](auto& u) { u[lw::unit::kLength] = 4 * 20 - 6; }); },
+       [](DiskImage& i) { test::EditUnit(i, 7, 1, [](auto& u) { u[lw::unit::kLength] = 4 * 20 - 6; }); },
        "the document in slot 4: its 20 units need 2 cylinders, its cylinder list holds 1"},
-      {"directory entry", [](DiskImage& i) { EditUnit(i, 7, 1, [](auto& u) { u[lw::directory::EntryOffset(4) + 1] = 9; }); },
+      {"directory entry", [](DiskImage& i) { test::EditUnit(i, 7, 1, [](auto& u) { u[lw::directory::EntryOffset(4) + 1] = 9; }); },
        "the document in slot 4: its directory unit has no entry for unit 4"},
       {"a free document's cylinder free", [](DiskImage& i) { EditSystem(i, 2, [](Record& r) { SetWord(r, 6, 0); }); },
        "cylinder 6 of the document in slot 2 is marked free in the map"},
@@ -366,7 +344,7 @@ TEST(Lwdisk, CheckPassesSoundDisksAndThoseTheProgramWrote) {
   std::string text = dir.Write("memo.txt", std::string(3000, 'x') + "\r\n");
   for (const char* keys : {"B\r\ry", "B2\ryy\ry"}) {
     test::DiskRun run(test::LanwordImage(ThreeDocuments()), keys);
-    ASSERT_EQ(RunToEnd(run, text), 0) << keys << "\n" << run.console.output();
+    ASSERT_EQ(run.RunToEnd({text}), 0) << keys << "\n" << run.console.output();
     disks.push_back(run.device.image());
   }
   for (size_t i = 0; i < disks.size(); ++i) {

@@ -197,17 +197,6 @@ test::FixtureDisk ThreeDocuments() {
   return disk;
 }
 
-void EditUnit(DiskImage& image, int cylinder, int position, const std::function<void(std::vector<uint8_t>&)>& f) {
-  std::vector<uint8_t> unit = test::UnitView(image, cylinder, position);
-  f(unit);
-  auto places = test::UnitSectors(cylinder, position);
-  for (int i = 0; i < 4; ++i) {
-    Record r{};
-    std::copy_n(unit.begin() + 256 * i, 256, r.begin());
-    test::PutRecord(image, places[i].cylinder, places[i].head, places[i].sector, r);
-  }
-}
-
 TEST(LwdiskCat, SaysWhatItCouldNotReadAndGoesOnWithTheRest) {
   struct Case {
     const char* name;
@@ -216,7 +205,7 @@ TEST(LwdiskCat, SaysWhatItCouldNotReadAndGoesOnWithTheRest) {
     const char* fault;  // after "document 4 breaks off: its "
   };
   const Case cases[] = {
-      {"bad header", [](DiskImage& i) { EditUnit(i, 7, 4, [](auto& u) { u[lw::unit::kNext] = 7; }); }, "本文０３",
+      {"bad header", [](DiskImage& i) { test::EditUnit(i, 7, 4, [](auto& u) { u[lw::unit::kNext] = 7; }); }, "本文０３",
        "text unit 4 has the header 54 03 07 0A 00 00"},
       {"unreadable", [](DiskImage& i) { FindTrack(i, 7, 0)->sectors[16].status = 0xB0; }, "本文０３本文０４",
        "text unit 5 does not read: cylinder 7 head 0 sector 17 gives status 0xB0 (a CRC error in the sector's data)"},
@@ -230,9 +219,9 @@ TEST(LwdiskCat, SaysWhatItCouldNotReadAndGoesOnWithTheRest) {
        "", "text unit 3 would lie on cylinder 80, which is not on the disk"},
       {"beyond the list",
        [](DiskImage& i) {
-         EditUnit(i, 7, 5, [](auto& u) { u[lw::unit::kNext] = 6; });
+         test::EditUnit(i, 7, 5, [](auto& u) { u[lw::unit::kNext] = 6; });
          for (int u = 6; u <= 13; ++u)
-           EditUnit(i, 7, u, [u](auto& v) { v = {lw::unit::kTextType, uint8_t(u - 1), uint8_t(u + 1), 0, 0, 0}; v.resize(1024); });
+           test::EditUnit(i, 7, u, [u](auto& v) { v = {lw::unit::kTextType, uint8_t(u - 1), uint8_t(u + 1), 0, 0, 0}; v.resize(1024); });
        },
        "本文０３本文０４本文０５", "text unit 14 lies beyond its cylinder list"},
   };
@@ -255,7 +244,7 @@ TEST(LwdiskCat, SaysWhatItCouldNotReadAndGoesOnWithTheRest) {
 TEST(LwdiskGet, WritesTheDocumentsThatReadAndNamesTheOthers) {
   test::TempDir dir;
   DiskImage image = test::LanwordImage(ThreeDocuments());
-  EditUnit(image, 7, 4, [](auto& u) { u[lw::unit::kNext] = 7; });
+  test::EditUnit(image, 7, 4, [](auto& u) { u[lw::unit::kNext] = 7; });
   std::string path = dir.Write("disk.d88", EncodeD88(image));
   std::filesystem::create_directories(dir.Path("out"));
   std::string out = dir.Path("out");

@@ -6,6 +6,7 @@
 
 #include "docdisk/codes.h"
 #include "docdisk/layout.h"
+#include "driver/program.h"
 #include "base/charset.h"
 #include "host/image/codecs.h"
 
@@ -213,6 +214,12 @@ std::vector<uint8_t> UnitView(const DiskImage& image, int cylinder, int position
   return out;
 }
 
+void EditUnit(DiskImage& image, int cylinder, int position, const std::function<void(std::vector<uint8_t>&)>& edit) {
+  std::vector<uint8_t> unit = UnitView(image, cylinder, position);
+  edit(unit);
+  PutUnit(image, cylinder, position, unit);
+}
+
 uint16_t MapWord(const DiskImage& image, int cylinder) {
   Record m = RecordView(image, lw::kSystemCylinder, lw::kCylinderMapPlace.head, lw::kCylinderMapPlace.sector);
   int at = lw::map::WordOffset(cylinder);
@@ -290,6 +297,15 @@ DiskRun::DiskRun(DiskImage image, std::string keys) : console(std::move(keys)), 
   run.disk.drive.driveUnit = 0;
   run.textBuffer = std::make_unique<uint8_t[]>(kTextBufferSize);
   SetText("");
+}
+
+int DiskRun::RunToEnd(const std::vector<std::string>& args) {
+  run.textBuffer.reset();
+  try {
+    return RunProgram(run, args);
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
 }
 
 void DiskRun::SetText(const std::string& sjis) {

@@ -10,6 +10,7 @@
 //   ImageDevice device(test::LanwordImage(disk));
 #pragma once
 #include <compare>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -70,6 +71,8 @@ struct DiskRun {
   Run run{console, clock};
   // TextBuffer holds `sjis` and the end mark.
   void SetText(const std::string& sjis);
+  // The program's whole run with `args`, TextBuffer its own; its exit status.
+  int RunToEnd(const std::vector<std::string>& args);
 };
 
 struct Address {
@@ -119,6 +122,8 @@ int DocumentCount(const DiskImage& image);
 
 // Puts a record's text view into a sector (256-byte sectors only).
 void PutRecord(DiskImage& image, int cylinder, int head, int sector, const Record& view);
+// Changes the text view of a cylinder's unit position (1 to 13) through `edit`.
+void EditUnit(DiskImage& image, int cylinder, int position, const std::function<void(std::vector<uint8_t>&)>& edit);
 
 // The sectors of a cylinder's unit position (1 to 13).
 std::vector<Address> UnitSectors(int cylinder, int position);
