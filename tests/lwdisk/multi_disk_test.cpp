@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/program.h"
 #include "host/image/image_file.h"
 #include "lwdisk/command.h"
 #include "support/lanword_fixture.h"
@@ -47,14 +46,7 @@ TEST(MultiDiskD88, TheProgramWritesTheSecondDiskAndLeavesTheRestOfTheFile) {
 
   // The same run in memory on the second disk alone.
   test::DiskRun reference(DecodeD88(second), kKeys);
-  reference.run.textBuffer.reset();
-  int expected = 1;
-  try {
-    expected = RunProgram(reference.run, {text});
-  } catch (const ProgramEnd& end) {
-    expected = end.status;
-  }
-  ASSERT_EQ(expected, 0);
+  ASSERT_EQ(reference.RunToEnd({text}), 0);
   const std::vector<uint8_t> written = FileOf(*CodecByName("d88"), reference.device.image());
 
   std::string command = "SOURCE_DATE_EPOCH=946684800 TZ=UTC " + std::string(ROVAK_BINARY) + " --drive B:2=" + path +

@@ -6,7 +6,6 @@
 #include "base/charset.h"
 #include "docdisk/layout.h"
 #include "docdisk/volume_index.h"
-#include "driver/program.h"
 #include "host/image/codecs.h"
 #include "lwdisk/command.h"
 #include "support/lanword_fixture.h"
@@ -34,14 +33,7 @@ Result Lwdisk(const std::vector<std::string>& args) {
 // The program's whole run over `image` with `args` and `keys`; the image it leaves.
 DiskImage Rovak(const DiskImage& image, const std::vector<std::string>& args, const std::string& keys) {
   test::DiskRun r(image, keys);
-  r.run.textBuffer.reset();
-  int status;
-  try {
-    status = RunProgram(r.run, args);
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  }
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(r.RunToEnd(args), 0);
   return r.device.image();
 }
 

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/program.h"
 #include "host/image/image_file.h"
 #include "support/document_check.h"
 #include "support/lanword_fixture.h"
@@ -44,14 +43,7 @@ TEST(WholeRun, OnEachFormatChangesOnlyTheSectorsItWrites) {
 
     // The same run in memory says which sectors the program writes and with what.
     test::DiskRun reference(codec.decode(before), kKeys);
-    reference.run.textBuffer.reset();
-    int expected = 1;
-    try {
-      expected = RunProgram(reference.run, {text});
-    } catch (const ProgramEnd& end) {
-      expected = end.status;
-    }
-    ASSERT_EQ(expected, 0);
+    ASSERT_EQ(reference.RunToEnd({text}), 0);
     std::set<test::Address> written = test::WrittenSectors(reference.device.image());
     ASSERT_FALSE(written.empty());
 
