@@ -11,21 +11,14 @@
 #include "base/charset.h"
 #include "host/image/image_file.h"
 #include "support/lanword_fixture.h"
+#include "support/lwdisk_run.h"
 #include "support/temp_dir.h"
 
 namespace rovak {
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result Lwdisk(const std::vector<std::string>& args, TerminalCharset charset = TerminalCharset::Utf8) {
-  Result r;
-  r.status = lwdisk::RunLwdisk(args, r.out, r.err, charset);
-  return r;
-}
+using Result = test::LwdiskResult;
+using test::Lwdisk;
 
 // Three documents: a standard one on cylinder 2, a free one over cylinders 5
 // and 6 whose title opens unit 14, and a standard one of five units on cylinder 7.

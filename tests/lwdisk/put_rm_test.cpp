@@ -9,6 +9,7 @@
 #include "host/image/codecs.h"
 #include "lwdisk/command.h"
 #include "support/lanword_fixture.h"
+#include "support/lwdisk_run.h"
 #include "support/temp_dir.h"
 
 namespace rovak {
@@ -18,16 +19,11 @@ constexpr char CR = 0x0D;
 const std::string kNewDocument = {'B', CR, CR, 'y'};  // drive, the new-document row, the form, go
 std::string Overwrite(int row) { return {'B', char('0' + row), CR, 'y', CR, 'y'}; }
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using Result = test::LwdiskResult;
 
 Result Lwdisk(const std::vector<std::string>& args) {
   static const FixedClock clock = ClockAt(2000, 1, 1);  // the clock of test::DiskRun
-  Result r;
-  r.status = lwdisk::RunLwdisk(args, r.out, r.err, TerminalCharset::Utf8, &clock);
-  return r;
+  return test::Lwdisk(args, TerminalCharset::Utf8, &clock);
 }
 
 // The program's whole run over `image` with `args` and `keys`; the image it leaves.

@@ -15,21 +15,14 @@
 #include "host/image/codecs.h"
 #include "lwdisk/command.h"
 #include "support/lanword_fixture.h"
+#include "support/lwdisk_run.h"
 #include "support/temp_dir.h"
 
 namespace rovak {
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result Lwdisk(const std::vector<std::string>& args) {
-  Result r;
-  r.status = lwdisk::RunLwdisk(args, r.out, r.err, TerminalCharset::Utf8);
-  return r;
-}
+using Result = test::LwdiskResult;
+using test::Lwdisk;
 
 std::string FileText(const std::string& path) {
   std::vector<uint8_t> bytes = test::ReadFile(path);
