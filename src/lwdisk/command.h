@@ -8,7 +8,6 @@
 
 namespace rovak::lwdisk {
 
-
 // Runs one command line (without the program name). What it prints goes to
 // `out` and `err`, disk text in the terminal's `charset`; `columns` is the
 // terminal's width. Returns the exit status: 0, or 1 after a failure, a usage

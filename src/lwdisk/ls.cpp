@@ -114,7 +114,6 @@ Json ListJson(const Listing& v, int disk, int thisYear) {
   return listing;
 }
 
-
 void ListText(const Listing& v, Output& o) {
   // Lines are made in Shift-JIS, where a character's bytes are its columns,
   // and each is cut to the terminal's width.
@@ -175,6 +174,5 @@ int List(const Options& opt, Output& o) {
   }
   return status;
 }
-
 
 }  // namespace rovak::lwdisk
