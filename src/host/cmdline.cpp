@@ -64,31 +64,27 @@ HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args) {
       cl.programArguments.push_back(a);
       continue;
     }
+    // The value of option `name`, given as NAME VALUE or NAME=VALUE; none when `a` is another option.
+    auto valueOf = [&](const std::string& name, const char* takes) -> std::optional<std::string> {
+      if (a == name) {
+        if (i + 1 >= args.size()) throw UsageError(name + " needs a value" + takes);
+        return args[++i];
+      }
+      if (a.compare(0, name.size() + 1, name + "=") == 0) return a.substr(name.size() + 1);
+      return std::nullopt;
+    };
     if (a == "--") {
       options = false;
     } else if (a == "--help") {
       cl.help = true;
     } else if (a == "--version") {
       cl.version = true;
-    } else if (a == "--encoding" || a.compare(0, 11, "--encoding=") == 0) {
-      std::string value;
-      if (a == "--encoding") {
-        if (i + 1 >= args.size()) throw UsageError("--encoding needs a value: auto, utf-8 or sjis");
-        value = args[++i];
-      } else {
-        value = a.substr(11);
-      }
-      const std::optional<TextEncoding> encoding = ParseTextEncoding(value);
-      if (!encoding) throw UsageError("bad --encoding value \"" + value + "\": give auto, utf-8 or sjis");
+    } else if (const auto encodingValue = valueOf("--encoding", ": auto, utf-8 or sjis")) {
+      const std::optional<TextEncoding> encoding = ParseTextEncoding(*encodingValue);
+      if (!encoding) throw UsageError("bad --encoding value \"" + *encodingValue + "\": give auto, utf-8 or sjis");
       cl.encoding = *encoding;
-    } else if (a == "--drive" || a.compare(0, 8, "--drive=") == 0) {
-      std::string value;
-      if (a == "--drive") {
-        if (i + 1 >= args.size()) throw UsageError("--drive needs a value L=IMAGE");
-        value = args[++i];
-      } else {
-        value = a.substr(8);
-      }
+    } else if (const auto driveValue = valueOf("--drive", " L=IMAGE")) {
+      const std::string& value = *driveValue;
       // L=IMAGE or L:N=IMAGE; the image's name is all after the first "=".
       const size_t equals = value.find('=');
       const std::string drive = value.substr(0, equals);
@@ -108,9 +104,8 @@ HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args) {
       if (!cl.drive[unit].empty()) throw UsageError(std::string("drive ") + letter + " is given twice");
       cl.drive[unit] = value.substr(equals + 1);
       cl.disk[unit] = disk;
-    } else if (a == "--charset" || a.compare(0, 10, "--charset=") == 0) {
-      if (a == "--charset" && i + 1 >= args.size()) throw UsageError("--charset needs a value: utf-8, euc-jp or sjis");
-      cl.charset = a == "--charset" ? args[++i] : a.substr(10);
+    } else if (auto charset = valueOf("--charset", ": utf-8, euc-jp or sjis")) {
+      cl.charset = std::move(charset);
     } else if (a == "--small-terminal-ok") {
       cl.smallTerminalOk = true;
     } else {
