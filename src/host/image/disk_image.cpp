@@ -83,11 +83,10 @@ void DiskImage::Adopt(std::vector<uint8_t> laidOut, std::string format, const st
   fileFormat = std::move(format);
 }
 
-DiskImage FormattedImage(uint8_t fill) {
-  DiskImage image;
-  std::span<uint8_t> room = image.Hold(kRawImageSize, fill);
+std::vector<ImageTrack> StandardTracks(std::span<uint8_t> bytes) {
+  std::vector<ImageTrack> tracks;
   size_t at = 0;
-  for (int c = 0; c < kCylinders; ++c) {
+  for (int c = 0; c < kCylinders; ++c)
     for (int h = 0; h < kHeads; ++h) {
       ImageTrack track{c, h, {}};
       const TrackFormat& f = TrackFormatOf(c, h);
@@ -99,13 +98,19 @@ DiskImage FormattedImage(uint8_t fill) {
         s.r = static_cast<uint8_t>(r);
         s.n = static_cast<uint8_t>(f.lengthCode);
         s.density = f.density;
-        s.data = room.subspan(at, static_cast<size_t>(f.SectorBytes()));
+        s.data = bytes.subspan(at, static_cast<size_t>(f.SectorBytes()));
+        s.fileOffset = at;
         at += s.data.size();
         track.sectors.push_back(s);
       }
-      image.tracks.push_back(std::move(track));
+      tracks.push_back(std::move(track));
     }
-  }
+  return tracks;
+}
+
+DiskImage FormattedImage(uint8_t fill) {
+  DiskImage image;
+  image.tracks = StandardTracks(image.Hold(kRawImageSize, fill));
   return image;
 }
 

@@ -81,6 +81,9 @@ struct ImageError : std::runtime_error {
 // Every sector of the disk's geometry, one after another: 1,021,696 bytes.
 constexpr size_t kRawImageSize = DiskBytes();
 
+// The tracks of the LANWORD geometry over `bytes` (kRawImageSize of them),
+// the sectors' data one after another as a raw image holds them.
+std::vector<ImageTrack> StandardTracks(std::span<uint8_t> bytes);
 // Every sector of the disk's geometry, filled with `fill`.
 DiskImage FormattedImage(uint8_t fill = 0xE5);
 

@@ -15,26 +15,7 @@ DiskImage DecodeRaw(std::vector<uint8_t> file, int disk) {
     throw ImageError("a raw image must be exactly " + std::to_string(kRawImageSize) + " bytes");
   if (disk != 1) throw ImageError("a raw image holds one disk");
   DiskImage image;
-  size_t at = 0;
-  for (int c = 0; c < kCylinders; ++c)
-    for (int h = 0; h < kHeads; ++h) {
-      ImageTrack track{c, h, {}};
-      const TrackFormat& f = TrackFormatOf(c, h);
-      track.sectors.reserve(static_cast<size_t>(f.sectors));
-      for (int r = 1; r <= f.sectors; ++r) {
-        ImageSector s;
-        s.c = static_cast<uint8_t>(c);
-        s.h = static_cast<uint8_t>(h);
-        s.r = static_cast<uint8_t>(r);
-        s.n = static_cast<uint8_t>(f.lengthCode);
-        s.density = f.density;
-        s.data = {file.data() + at, static_cast<size_t>(f.SectorBytes())};
-        s.fileOffset = at;
-        at += s.data.size();
-        track.sectors.push_back(s);
-      }
-      image.tracks.push_back(std::move(track));
-    }
+  image.tracks = StandardTracks(file);
   image.file = std::move(file);
   image.fileFormat = "raw";
   image.diskSize = kRawImageSize;
