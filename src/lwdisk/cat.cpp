@@ -1,25 +1,13 @@
 // lwdisk cat: documents' texts to standard output.
-#include <charconv>
-
 #include "lwdisk/commands.h"
+#include "lwdisk/numbers.h"
 
 namespace rovak::lwdisk {
-
-namespace {
-int IndexNumber(const std::string& s) {
-  int n = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc{} || end != s.data() + s.size() || n < 1 || n > 255)
-    throw UsageError{"not an index number: " + s};
-  return n;
-}
-}  // namespace
 
 int Cat(const Options& opt, Output& o) {
   SjisWanted(opt);
   const std::string& image = opt.files[0];
-  std::vector<int> numbers;
-  for (size_t i = 1; i < opt.files.size(); ++i) numbers.push_back(IndexNumber(opt.files[i]));
+  const DocumentNumbers numbers = ReadDocumentNumbers(std::span(opt.files).subspan(1));
   auto file = OpenImage(image, opt);
   // The numbers are those of one disk's index.
   if (!opt.disk && file->Disks() > 1)
@@ -33,20 +21,10 @@ int Cat(const Options& opt, Output& o) {
     o.err += "lwdisk: " + name + ": " + what + "\n";
     status = 1;
   };
-  for (int n : numbers) {
-    std::vector<const DocumentRow*> found;
-    for (const auto& d : v->documents)
-      if (d.entry.indexNumber == n) found.push_back(&d);
-    if (found.empty()) {
-      fail("no document " + std::to_string(n));
-      continue;
-    }
-    if (found.size() > 1) {
-      fail("index number " + std::to_string(n) + " is in the records of slots " +
-           std::to_string(found[0]->indexNumber) + " and " + std::to_string(found[1]->indexNumber));
-      continue;
-    }
-    DocumentOut d = ReadDocumentOut(disk, *found[0], opt);
+  const ChosenDocuments chosen = ChooseDocuments(*v, numbers);
+  for (const std::string& fault : chosen.faults) fail(fault);
+  for (const DocumentRow* row : chosen.rows) {
+    DocumentOut d = ReadDocumentOut(disk, *row, opt);
     o.out += d.text;
     if (!d.fault.empty()) fail(d.fault + (d.partial ? "; what came before it is only part of the text" : ""));
   }

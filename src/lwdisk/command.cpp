@@ -28,9 +28,11 @@ std::string Usage() {
          "      each, cut to the terminal's width. --json gives every value whole, the\n"
          "      date also as an ISO date (the year read in the Heisei era, as rovak\n"
          "      writes it; a year after this one in the Showa era).\n"
-         "  lwdisk cat IMAGE N... [--encoding utf-8|sjis] [--wraps] [--disk N]\n"
-         "      Writes the text of document N (its number in ls) to standard output:\n"
-         "      UTF-8, or with --encoding sjis the Shift-JIS bytes; lines end with LF.\n"
+         "  lwdisk cat IMAGE [N...] [--encoding utf-8|sjis] [--wraps] [--disk N]\n"
+         "      Writes the text of document N (its number in ls) to standard output;\n"
+         "      N is a number, a list of numbers and ranges such as 1-3,7, or all\n"
+         "      (the default). The text is UTF-8, or with --encoding sjis the\n"
+         "      Shift-JIS bytes; lines end with LF.\n"
          "      A line the width wrapped is joined back unless --wraps is given.\n"
          "  lwdisk get IMAGE... [-d DIR] [--force] [--encoding utf-8|sjis] [--wraps]\n"
          "                  [--disk N]\n"
@@ -80,10 +82,11 @@ std::string Usage() {
          "      feed, titled with （１）, （２）, ... at the end of the title.\n"
          "      The image is replaced once, at the end.\n"
          "  lwdisk rm IMAGE N... [--disk N]\n"
-         "      Removes the documents of index numbers N: the count lowered, their\n"
-         "      cylinders freed in the map (except those another document also\n"
-         "      names), their index slots free. A number that is no document of the\n"
-         "      index is refused and nothing is removed.\n"
+         "      Removes the documents of index numbers N (as cat takes them; all\n"
+         "      only when said): the count lowered, their cylinders freed in the map\n"
+         "      (except those another document also names), their index slots free.\n"
+         "      A number that is no document of the index is refused and nothing is\n"
+         "      removed.\n"
          "  lwdisk --help, lwdisk --version\n"
          "\n"
          "A D88 file may hold several disks one after another: ls, check, info and\n"
@@ -111,7 +114,7 @@ constexpr Command kCommands[] = {
     {"format", 1, 1, "1 image", kType | kName | kForce, Format},
     {"ls", 1, 1, "1 image", kJson | kDisk, List},
     {"info", 1, 1, "1 image", kDisk, Info},
-    {"cat", 2, kAny, "an image and at least one document number", kEncoding | kWraps | kDisk, Cat},
+    {"cat", 1, kAny, "an image and document numbers", kEncoding | kWraps | kDisk, Cat},
     {"get", 1, kAny, "at least one image", kDirectory | kForce | kEncoding | kWraps | kDisk, Get},
     {"put", 2, kAny, "an image and at least one text file", kEncoding | kPut | kDisk, Put},
     {"rm", 2, kAny, "an image and at least one document number", kDisk, Remove},

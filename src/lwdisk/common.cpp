@@ -12,6 +12,7 @@
 #include "docdisk/cylinders.h"
 #include "docdisk/layout.h"
 #include "docdisk/volume_index.h"
+#include "lwdisk/numbers.h"
 
 namespace rovak::lwdisk {
 
@@ -44,9 +45,9 @@ Options Parse(const std::vector<std::string>& args) {
       (a == "--type" ? o.type : o.name) = value(a.c_str());
     } else if (!optionsEnd && a == "--disk") {
       const std::string n = value("--disk");
-      if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1)
-        throw UsageError{"--disk takes a disk number from 1, not " + n};
-      o.disk = std::stoi(n);
+      const std::optional<int> d = PlainNumber(n, 999);
+      if (!d || *d < 1) throw UsageError{"--disk takes a disk number from 1, not " + n};
+      o.disk = *d;
     } else if (!optionsEnd && (a == "--title" || a == "--index" || a == "--encoding" || a == "-d")) {
       (a == "--title" ? o.title : a == "--index" ? o.index : a == "-d" ? o.directory : o.encoding) = value(a.c_str());
     } else if (!optionsEnd && a.starts_with("--encoding=")) {

@@ -13,6 +13,7 @@
 #include "docdisk/volume_index.h"
 #include "driver/program.h"
 #include "lwdisk/commands.h"
+#include "lwdisk/numbers.h"
 #include "screens/format_form.h"
 #include "screens/run_state.h"
 #include "screens/selection.h"
@@ -116,18 +117,6 @@ std::string CylinderText(const std::vector<uint8_t>& cylinders) {
   return s;
 }
 
-// The document that `lwdisk ls` lists under index number `n`.
-DocumentRow FindDocument(const Listing& listing, int n, const std::string& image) {
-  const DocumentRow* found = nullptr;
-  for (const DocumentRow& d : listing.documents) {
-    if (d.entry.indexNumber != n) continue;
-    if (found) throw Failure{image + ": two documents are numbered " + std::to_string(n) + " (lwdisk check)"};
-    found = &d;
-  }
-  if (!found) throw Failure{image + ": no document " + std::to_string(n) + " in the index"};
-  return *found;
-}
-
 // Writes one part as the program's run does, onto the disk in `device`; the
 // line that tells of it.
 std::string WritePart(SectorDevice& device, const std::string& image, const Plan& plan, const Part& part,
@@ -151,7 +140,10 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
     SetNewDocumentDefaults(run);
     MakeNewDocumentTitle(run);
   } else {
-    const DocumentRow old = FindDocument(ReadListing(run.disk), plan.index, image);
+    const Listing listing = ReadListing(run.disk);
+    const FoundDocument found = FindDocument(listing, plan.index);
+    if (!found.row) throw Failure{image + ": " + found.fault};
+    const DocumentRow old = *found.row;
     run.targetIndexNumber = old.indexNumber;
     run.newDocument = 0;
     std::memcpy(run.formatSettings.title, old.title, sizeof run.formatSettings.title);
@@ -225,12 +217,11 @@ Plan MakePlan(const Options& o) {
   if (o.cut && o.split) throw UsageError{"--cut and --split exclude each other"};
   if (o.title) plan.title = WideTitle(*o.title);
   if (o.index) {
-    char* end = nullptr;
-    const long n = std::strtol(o.index->c_str(), &end, 10);
-    if (o.index->empty() || *end || n < 1 || n > lw::kLastWritableSlot)
+    const std::optional<int> n = PlainNumber(*o.index, lw::kLastWritableSlot);
+    if (!n || *n < 1)
       throw UsageError{"--index takes a document number from 1 to " + std::to_string(lw::kLastWritableSlot)};
     if (plan.files.size() != 1 || o.split) throw UsageError{"--index takes one text file and no --split"};
-    plan.index = static_cast<int>(n);
+    plan.index = *n;
   }
   if (o.encoding) {
     const std::optional<TextEncoding> e = ParseTextEncoding(*o.encoding);

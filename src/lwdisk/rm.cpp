@@ -1,7 +1,6 @@
 // lwdisk rm: documents removed as an overwrite releases the old one, their
 // index slots left free.
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 
 #include "docdisk/cylinders.h"
@@ -9,30 +8,20 @@
 #include "docdisk/record_io.h"
 #include "docdisk/volume_index.h"
 #include "lwdisk/commands.h"
+#include "lwdisk/numbers.h"
 
 namespace rovak::lwdisk {
 
 namespace {
 
-// The documents of the numbers given, each once, in the order given.
+// The documents of the numbers given, each once, in the order given; a
+// number that chooses none refuses them all.
 std::vector<DocumentRow> Chosen(const Options& o, const Listing& listing, const std::string& image) {
-  std::vector<DocumentRow> chosen;
-  for (size_t i = 1; i < o.files.size(); ++i) {
-    const std::string& a = o.files[i];
-    char* end = nullptr;
-    const long n = std::strtol(a.c_str(), &end, 10);
-    if (a.empty() || *end || n < 1) throw UsageError{"rm takes document numbers, not " + a};
-    std::vector<const DocumentRow*> found;
-    for (const DocumentRow& d : listing.documents)
-      if (d.entry.indexNumber == n) found.push_back(&d);
-    if (found.empty()) throw Failure{image + ": no document " + a + " in the index; nothing removed"};
-    if (found.size() > 1)
-      throw Failure{image + ": two documents are numbered " + a + " (lwdisk check); nothing removed"};
-    const bool twice = std::any_of(chosen.begin(), chosen.end(),
-                                   [&](const DocumentRow& c) { return c.indexNumber == found[0]->indexNumber; });
-    if (!twice) chosen.push_back(*found[0]);
-  }
-  return chosen;
+  const ChosenDocuments chosen = ChooseDocuments(listing, ReadDocumentNumbers(std::span(o.files).subspan(1)));
+  if (!chosen.faults.empty()) throw Failure{image + ": " + chosen.faults[0] + "; nothing removed"};
+  std::vector<DocumentRow> rows;
+  for (const DocumentRow* d : chosen.rows) rows.push_back(*d);
+  return rows;
 }
 
 // Releases one document: the count lowered, its cylinders free in the map but

@@ -158,6 +158,9 @@ TEST(Put, WhatCannotBeWrittenWholeLeavesTheFileAsItWas) {
       {"paper", {}, {texts.files[0], "/P4"}, "line 2, paper size /P4, is not one the form offers"},
       {"missing", {}, {texts.files[0], texts.dir.Path("none.txt")}, texts.dir.Path("none.txt") + ": cannot be opened"},
       {"index", EveryKind(), {texts.files[0], "--index", "3"}, "no document 3"},
+      {"index blank", EveryKind(), {texts.files[0], "--index", " 1"}, "--index takes a document number"},
+      {"index sign", EveryKind(), {texts.files[0], "--index", "+1"}, "--index takes a document number"},
+      {"disk blank", EveryKind(), {texts.files[0], "--disk", "1 "}, "--disk takes a disk number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -283,7 +286,7 @@ TEST(Rm, KeepsACylinderAnotherDocumentNamesAndRefusesAnUnlistedNumber) {
   test::TempDir dir;
   const std::string image = test::WriteRawImage(dir, "disk.img", test::LanwordImage(fixture));
   const std::vector<uint8_t> before = test::ReadFile(image);
-  for (const char* n : {"3", "0", "x"}) {
+  for (const char* n : {"3", "0", "x", " 1", "+1", "1 "}) {
     const Result r = Lwdisk({"rm", image, "2", n});
     EXPECT_EQ(r.status, 1) << n;
     EXPECT_EQ(test::ReadFile(image), before);

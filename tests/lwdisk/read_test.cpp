@@ -101,6 +101,17 @@ TEST(LwdiskCat, GivesBackEachTextTheWriterWrote) {
             line.substr(0, 80) + "\n" + line.substr(80, 80) + "\n" + line.substr(160, 40) + "\n" +
                 line.substr(0, 80) + "\n\n");
 
+  // Ranges, lists and all; no number at all gives every document too.
+  std::string every;
+  for (const std::string& t : texts) every += t;
+  EXPECT_EQ(Lwdisk({"cat", path, "5-6,1"}).out, texts[4] + texts[5] + texts[0]);
+  EXPECT_EQ(Lwdisk({"cat", path, "all"}).out, every);
+  EXPECT_EQ(Lwdisk({"cat", path}).out, every);
+  const Result missing = Lwdisk({"cat", path, "6-8"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, texts[5]);
+  EXPECT_EQ(missing.err, "lwdisk: " + path + ": no document 7\nlwdisk: " + path + ": no document 8\n");
+
   // The real program writes the same bytes to its standard output.
   std::string command = std::string(ROVAK_LWDISK_BINARY) + " cat --encoding=sjis " + path + " 1 6";
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -254,7 +265,7 @@ TEST(LwdiskGet, WritesTheDocumentsThatReadAndNamesTheOthers) {
 
   EXPECT_EQ(Lwdisk({"get", path, "-d", dir.Path("nowhere")}).err, "lwdisk: " + dir.Path("nowhere") + ": no such folder\n");
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"cat", path},
+           {"cat", path, " 1"},
            {"cat", path, "0"},
            {"cat", path, "x1"},
            {"cat", path, "1", "--encoding", "latin1"},
