@@ -120,7 +120,8 @@ std::string CylinderText(const std::vector<uint8_t>& cylinders) {
 // Writes one part as the program's run does, onto the disk in `device`; the
 // line that tells of it.
 std::string WritePart(SectorDevice& device, const std::string& image, const Plan& plan, const Part& part,
-                      const Clock& clock) {
+                      const Output& out) {
+  const Clock& clock = out.clock;
   const std::string& file = *part.file;
   NoConsole console;
   Run run(console, clock);
@@ -169,7 +170,7 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
     Refuse(file, "the free cylinders do not hold the whole text (--cut writes as much as fits)");
 
   const IndexEntry e = ReadIndexRecord(run.disk, run.targetIndexNumber).entry;
-  std::string line = file + ": " + std::to_string(e.indexNumber) + " " + e.documentId + " cylinders " +
+  std::string line = file + ": " + std::to_string(e.indexNumber) + " " + Shown(e.documentId, out.charset) + " cylinders " +
                      CylinderText(e.cylinders) + " pages " + std::to_string(e.pages);
   if (part.number) line += " part " + std::to_string(part.number);
   if (part.substitutes)
@@ -246,7 +247,7 @@ int Put(const Options& o, Output& out) {
   // Every document is written in memory first; the file changes only when all were.
   std::string lines;
   try {
-    for (const Part& p : parts) lines += WritePart(file->device(), image, plan, p, out.clock);
+    for (const Part& p : parts) lines += WritePart(file->device(), image, plan, p, out);
   } catch (const DiskError& e) {
     throw Failure{image + ": " + DiskErrorText(e) + "; nothing written"};
   }

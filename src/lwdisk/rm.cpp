@@ -26,7 +26,7 @@ std::vector<DocumentRow> Chosen(const Options& o, const Listing& listing, const 
 
 // Releases one document: the count lowered, its cylinders free in the map but
 // those in `kept`, and its index slot as a blank disk has it.
-std::string Release(DiskSession& disk, const DocumentRow& doc, const std::set<int>& kept) {
+std::string Release(DiskSession& disk, const DocumentRow& doc, const std::set<int>& kept, TerminalCharset charset) {
   ReadVolumeInfo(disk);
   ReadOldDocument(disk, doc);
   auto& list = disk.cylinderList.entry;
@@ -44,7 +44,7 @@ std::string Release(DiskSession& disk, const DocumentRow& doc, const std::set<in
   Record blank{};
   WriteRecord(disk, lw::kSystemCylinder, lw::IndexSlotPlace(doc.indexNumber), blank.data(), kRecordSize);
 
-  std::string line = "removed " + std::to_string(doc.entry.indexNumber) + " " + doc.entry.documentId;
+  std::string line = "removed " + std::to_string(doc.entry.indexNumber) + " " + Shown(doc.entry.documentId, charset);
   line += freed.empty() ? ", no cylinder freed" : ", cylinders freed " + freed;
   if (!shared.empty()) line += ", kept " + shared + " (another document names them)";
   return line + "\n";
@@ -67,7 +67,7 @@ int Remove(const Options& o, Output& out) {
     for (const DocumentRow& d : listing.documents)
       if (std::none_of(chosen.begin(), chosen.end(), [&](const DocumentRow& c) { return c.indexNumber == d.indexNumber; }))
         kept.insert(d.entry.cylinders.begin(), d.entry.cylinders.end());
-    for (const DocumentRow& d : chosen) lines += Release(disk, d, kept);
+    for (const DocumentRow& d : chosen) lines += Release(disk, d, kept, out.charset);
   } catch (const DiskError& e) {
     throw Failure{image + ": " + DiskErrorText(e) + "; nothing removed"};
   }
