@@ -236,7 +236,7 @@ std::vector<std::string> Repair(DiskSession& disk, const Findings& f) {
 }  // namespace
 
 int Check(const Options& opt, Output& o) {
-  auto file = OpenImage(opt.files[0], opt);
+  auto file = OpenImage(opt.files[0], opt, opt.repair ? Access::Write : Access::Read);
   const std::vector<int> disks = DisksToRead(opt, *file);
   if (opt.repair && disks.size() > 1)
     throw UsageError{opt.files[0] + " holds " + std::to_string(disks.size()) + " disks: say which to repair with --disk N"};

@@ -16,6 +16,7 @@ std::string Usage() {
          "(" + FormatTitles() + ").\n"
          "\n"
          "  lwdisk format IMAGE [--type " + types + "] [--name NAME] [--force]\n"
+         "               [--wait SECONDS]\n"
          "      Makes a blank LANWORD disk: the volume NAME (up to 4 single-byte\n"
          "      characters, default DISK), no documents, every document cylinder free.\n"
          "      rovak reads and writes it; it is meant for trying rovak out and for\n"
@@ -44,7 +45,7 @@ std::string Usage() {
          "      cat and get read standard documents only; a free or free-7 document,\n"
          "      or one whose chain of units breaks, gets a line saying so (get writes\n"
          "      no file for it), the others are read, and the exit status is 1.\n"
-         "  lwdisk check IMAGE [--disk N] [--repair]\n"
+         "  lwdisk check IMAGE [--disk N] [--repair] [--wait SECONDS]\n"
          "      Checks the disk's tables against each other: the document count\n"
          "      against the index, the cylinder map against each document's units,\n"
          "      the unit headers and chains of standard documents, cylinders owned\n"
@@ -54,6 +55,7 @@ std::string Usage() {
          "      nothing when two records claim one cylinder, and takes one disk of a\n"
          "      file of several (--disk N). Exit status 0 when the tables agree after it.\n"
          "  lwdisk convert IN OUT [--type " + types + "] [--force] [--disk N]\n"
+         "                 [--wait SECONDS]\n"
          "      Writes the image IN as OUT in another format (by --type, else by\n"
          "      OUT's extension) with every sector's data the same; refuses when the\n"
          "      format cannot hold a sector as it is.\n"
@@ -65,6 +67,7 @@ std::string Usage() {
          "      or why not.\n"
          "  lwdisk put IMAGE FILE... [/Pn /Dn /Tn /Unn /Lnn /Jnn /Gnn] [--title TEXT]\n"
          "            [--index N] [--cut|--split] [--encoding auto|utf-8|sjis] [--disk N]\n"
+         "            [--wait SECONDS]\n"
          "      Writes each text FILE as a new document, in the order\n"
          "      given, as rovak does when run once for each file with its form left\n"
          "      as it is: the first free index slot, the format of a new document with\n"
@@ -81,7 +84,7 @@ std::string Usage() {
          "      writes a long text as several documents, each ending after a line\n"
          "      feed, titled with （１）, （２）, ... at the end of the title.\n"
          "      The image is replaced once, at the end.\n"
-         "  lwdisk rm IMAGE N... [--disk N]\n"
+         "  lwdisk rm IMAGE N... [--disk N] [--wait SECONDS]\n"
          "      Removes the documents of index numbers N (as cat takes them; all\n"
          "      only when said): the count lowered, their cylinders freed in the map\n"
          "      (except those another document also names), their index slots free.\n"
@@ -92,13 +95,20 @@ std::string Usage() {
          "A D88 file may hold several disks one after another: ls, check, info and\n"
          "get go through each (ls --json gives an array of them); --disk N (from 1)\n"
          "takes disk N alone, and convert, cat, put and rm take one disk (disk 1\n"
-         "unless --disk says; cat refuses to guess in a file of several).\n";
+         "unless --disk says; cat refuses to guess in a file of several).\n"
+         "\n"
+         "Commands that only read share an image, with each other and with a run\n"
+         "that writes it: they read the file as it is on disk. A command that\n"
+         "writes (format, convert, put, rm, check --repair) holds the image alone;\n"
+         "it waits up to 5 seconds for another run that holds it (--wait SECONDS;\n"
+         "0 gives up at once) and then names that run where the system tells.\n";
 }
 
 // The options a command takes.
 constexpr unsigned kType = 1, kName = 2, kForce = 4, kJson = 8, kDisk = 16, kEncoding = 32, kWraps = 64,
                    kDirectory = 128, kRepair = 256,
-                   kPut = 512;  // kPut: --title, --index, --cut, --split
+                   kPut = 512,  // kPut: --title, --index, --cut, --split
+                   kWait = 1024;
 constexpr size_t kAny = SIZE_MAX;
 
 // A command, the operands it takes and the options it allows.
@@ -111,15 +121,15 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"format", 1, 1, "1 image", kType | kName | kForce, Format},
+    {"format", 1, 1, "1 image", kType | kName | kForce | kWait, Format},
     {"ls", 1, 1, "1 image", kJson | kDisk, List},
     {"info", 1, 1, "1 image", kDisk, Info},
     {"cat", 1, kAny, "an image and document numbers", kEncoding | kWraps | kDisk, Cat},
     {"get", 1, kAny, "at least one image", kDirectory | kForce | kEncoding | kWraps | kDisk, Get},
-    {"put", 2, kAny, "an image and at least one text file", kEncoding | kPut | kDisk, Put},
-    {"rm", 2, kAny, "an image and at least one document number", kDisk, Remove},
-    {"check", 1, 1, "1 image", kDisk | kRepair, Check},
-    {"convert", 2, 2, "2 images", kType | kForce | kDisk, Convert},
+    {"put", 2, kAny, "an image and at least one text file", kEncoding | kPut | kDisk | kWait, Put},
+    {"rm", 2, kAny, "an image and at least one document number", kDisk | kWait, Remove},
+    {"check", 1, 1, "1 image", kDisk | kRepair | kWait, Check},
+    {"convert", 2, 2, "2 images", kType | kForce | kDisk | kWait, Convert},
 };
 
 void Allow(const Options& o, const Command& c) {
@@ -129,7 +139,7 @@ void Allow(const Options& o, const Command& c) {
   const unsigned given = (o.type ? kType : 0u) | (o.name ? kName : 0u) | (o.force ? kForce : 0u) |
                          (o.json ? kJson : 0u) | (o.disk ? kDisk : 0u) | (o.encoding ? kEncoding : 0u) |
                          (o.wraps ? kWraps : 0u) | (o.directory ? kDirectory : 0u) | (putOption ? kPut : 0u) |
-                         (o.repair ? kRepair : 0u);
+                         (o.repair ? kRepair : 0u) | (o.wait ? kWait : 0u);
   if (given & ~c.options) throw UsageError{"an option that " + o.command + " does not take"};
 }
 

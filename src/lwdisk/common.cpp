@@ -20,7 +20,8 @@ namespace {
 // An image that a run may hold is locked before it is replaced.
 class ExistingLock {
  public:
-  ExistingLock(const std::string& file, const std::string& shown) : fd_(OpenLocked(file, shown).fd) {}
+  ExistingLock(const std::string& file, const std::string& shown, ImageLock lock)
+      : fd_(OpenLocked(file, shown, lock).fd) {}
   ~ExistingLock() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -48,6 +49,10 @@ Options Parse(const std::vector<std::string>& args) {
       const std::optional<int> d = PlainNumber(n, 999);
       if (!d || *d < 1) throw UsageError{"--disk takes a disk number from 1, not " + n};
       o.disk = *d;
+    } else if (!optionsEnd && a == "--wait") {
+      const std::string n = value("--wait");
+      o.wait = PlainNumber(n, 24 * 60 * 60);
+      if (!o.wait) throw UsageError{"--wait takes whole seconds from 0, not " + n};
     } else if (!optionsEnd && (a == "--title" || a == "--index" || a == "--encoding" || a == "-d")) {
       (a == "--title" ? o.title : a == "--index" ? o.index : a == "-d" ? o.directory : o.encoding) = value(a.c_str());
     } else if (!optionsEnd && a.starts_with("--encoding=")) {
@@ -82,16 +87,19 @@ const ImageCodec& TargetCodec(const Options& o, const std::string& path) {
 }
 
 // A link is followed, as the program does: the file it names is replaced and the link stays.
-void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
+void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, const Options& o) {
   struct stat st {};
-  if (!force && ::stat(path.c_str(), &st) == 0) throw Failure{path + ": the file exists (--force replaces it)"};
+  if (!o.force && ::stat(path.c_str(), &st) == 0) throw Failure{path + ": the file exists (--force replaces it)"};
   std::string target = FollowLinks(path);
-  ExistingLock lock(target, path);
-  ReplaceFile(target, bytes, !force);
+  ExistingLock lock(target, path, WriterLock(o));
+  ReplaceFile(target, bytes, !o.force);
 }
 
-std::unique_ptr<ImageFile> OpenImage(const std::string& path, const Options& o) {
-  auto file = ImageFile::Open(path, o.disk.value_or(1));
+ImageLock WriterLock(const Options& o) { return {.shared = false, .waitSeconds = o.wait.value_or(kDefaultWaitSeconds)}; }
+
+std::unique_ptr<ImageFile> OpenImage(const std::string& path, const Options& o, Access access) {
+  const ImageLock lock = access == Access::Write ? WriterLock(o) : ImageLock{.shared = true};
+  auto file = ImageFile::Open(path, o.disk.value_or(1), lock);
   if (!file->image()) throw Failure{path + ": no such file"};
   return file;
 }

@@ -34,7 +34,11 @@ struct Options {
   std::optional<std::string> title, index;
   bool cut = false, split = false;
   bool repair = false;  // check --repair
+  std::optional<int> wait;  // --wait SECONDS: how long a writer waits for the image
 };
+
+// How long a writer waits for an image that another run holds, unless --wait says.
+constexpr int kDefaultWaitSeconds = 5;
 
 // Where a command's text goes, the charset of the terminal it goes to and its width.
 struct Output {
@@ -52,10 +56,15 @@ Options Parse(const std::vector<std::string>& args);
 const ImageCodec& TargetCodec(const Options& o, const std::string& path);
 // Writes a whole image file; an existing file only with `force`, and only
 // once no run holds it.
-void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, bool force);
+void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, const Options& o);
 // Opens and reads an image, with the disk --disk names (else disk 1) in the
-// drive; a file that does not exist, or has no such disk, is a Failure.
-std::unique_ptr<ImageFile> OpenImage(const std::string& path, const Options& o);
+// drive; a file that does not exist, or has no such disk, is a Failure. A
+// command that only reads shares the image; one that `writes` holds it alone,
+// waiting for it as --wait says.
+enum class Access { Read, Write };
+std::unique_ptr<ImageFile> OpenImage(const std::string& path, const Options& o, Access access = Access::Read);
+// The lock a writer takes.
+ImageLock WriterLock(const Options& o);
 // The disks a command that reads goes through: the one --disk names, else
 // every disk of the file.
 std::vector<int> DisksToRead(const Options& o, ImageFile& file);

@@ -54,7 +54,7 @@ int Convert(const Options& o, Output& output) {
       if (!kept) throw Failure{to + ": " + codec.name + " has no place for " + SectorName(t, s)};
     }
   }
-  WriteImageFile(to, bytes, o.force);
+  WriteImageFile(to, bytes, o);
   output.out += to + ": " + in + " as " + codec.name + "\n";
   return 0;
 }

@@ -50,7 +50,7 @@ int Format(const Options& opt, Output& o) {
         return static_cast<uint8_t>(c) >= 0x80 && !(static_cast<uint8_t>(c) >= 0xA1 && static_cast<uint8_t>(c) <= 0xDF);
       }))
     throw UsageError{"the volume name is 1 to 4 single-byte characters"};
-  WriteImageFile(path, FileOf(codec, BlankDisk(name)), opt.force);
+  WriteImageFile(path, FileOf(codec, BlankDisk(name)), opt);
   o.out += path + ": a blank LANWORD disk (" + codec.name + ")\n";
   return 0;
 }

@@ -238,7 +238,7 @@ Plan MakePlan(const Options& o) {
 
 int Put(const Options& o, Output& out) {
   const Plan plan = MakePlan(o);
-  auto file = OpenImage(o.files[0], o);
+  auto file = OpenImage(o.files[0], o, Access::Write);
   const std::string image = DiskName(*file);
   std::vector<Part> parts;
   for (const std::string& f : plan.files)

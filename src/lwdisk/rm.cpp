@@ -53,7 +53,7 @@ std::string Release(DiskSession& disk, const DocumentRow& doc, const std::set<in
 }  // namespace
 
 int Remove(const Options& o, Output& out) {
-  auto file = OpenImage(o.files[0], o);
+  auto file = OpenImage(o.files[0], o, Access::Write);
   const std::string image = DiskName(*file);
   DiskSession disk;
   disk.device = &file->device();

@@ -90,8 +90,8 @@ TEST(Lwdisk, FormatTakesItsTypeFromTheNameAndNeverReplacesAFileUnasked) {
 
   // Nor one that a run holds.
   auto held = ImageFile::Open(path);
-  r = Lwdisk({"format", path, "--force"});
-  EXPECT_EQ(r.err, "lwdisk: " + path + ": the image is in use by another run\n");
+  r = Lwdisk({"format", path, "--force", "--wait", "0"});
+  EXPECT_EQ(r.err.find("lwdisk: " + path + ": the image is in use by another run ("), 0u) << r.err;
 }
 
 TEST(Lwdisk, UsageErrorsAreOneLineAndExitWithOne) {

@@ -5,14 +5,19 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace rovak {
 
@@ -294,12 +299,57 @@ std::string FollowLinks(const std::string& path) {
   return target;
 }
 
-LockedFile OpenLocked(const std::string& file, const std::string& shown) {
+std::string LockHolder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return "";
+  // /proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"; the waiting ones carry "->".
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return "";
+  std::string holder;
+  char line[256];
+  while (holder.empty() && std::fgets(line, sizeof line, locks)) {
+    char kind[16], mode[16], access[16], place[64];
+    long pid = 0;
+    if (std::strstr(line, "->") ||
+        std::sscanf(line, "%*s %15s %15s %15s %ld %63s", kind, mode, access, &pid, place) != 5 ||
+        std::strcmp(place, file) != 0 || pid <= 0)
+      continue;
+    std::string name;
+    if (FILE* comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re")) {
+      char text[64] = {};
+      if (std::fgets(text, sizeof text, comm)) name = text;
+      std::fclose(comm);
+    }
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    holder = (name.empty() ? "" : name + ", ") + "process " + std::to_string(pid);
+  }
+  std::fclose(locks);
+  return holder;
+}
+
+namespace {
+// flock, retried until it is had or `waitSeconds` have passed; false with
+// EWOULDBLOCK when another holds it still.
+bool LockWaiting(int fd, int how, int waitSeconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+  for (auto pause = std::chrono::milliseconds(2);; pause = std::min(pause * 2, std::chrono::milliseconds(100))) {
+    if (::flock(fd, how | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(pause);
+  }
+}
+}  // namespace
+
+LockedFile OpenLocked(const std::string& file, const std::string& shown, ImageLock lock) {
   // Each turn meets a file that another run replaced after this one opened it.
   for (int attempt = 0;; ++attempt) {
     LockedFile locked;
-    locked.fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    if (locked.fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    locked.readOnly = lock.shared;
+    locked.fd = lock.shared ? -1 : ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (lock.shared || (locked.fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))) {
       locked.readOnly = true;
       locked.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     }
@@ -311,9 +361,11 @@ LockedFile OpenLocked(const std::string& file, const std::string& shown) {
       struct stat st {};
       if (::fstat(locked.fd, &st) != 0 || !S_ISREG(st.st_mode)) Fail(shown, "not a regular file");
       if (testing::pauseBeforeLock) testing::pauseBeforeLock();
-      if (::flock(locked.fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) Fail(shown, "the image is in use by another run");
-        Fail(shown, "cannot lock: " + Errno());
+      if (!LockWaiting(locked.fd, lock.shared ? LOCK_SH : LOCK_EX, lock.shared ? 0 : lock.waitSeconds)) {
+        if (errno != EWOULDBLOCK) Fail(shown, "cannot lock: " + Errno());
+        if (lock.shared) return locked;  // a writer holds it: read as it is
+        const std::string holder = LockHolder(locked.fd);
+        Fail(shown, "the image is in use by another run" + (holder.empty() ? "" : " (" + holder + ")"));
       }
       // The run that held the lock may have renamed a new file over this one.
       struct stat now {};
@@ -327,14 +379,14 @@ LockedFile OpenLocked(const std::string& file, const std::string& shown) {
   }
 }
 
-std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path, int disk) {
+std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path, int disk, ImageLock lock) {
   std::unique_ptr<ImageFile> file(new ImageFile);
   file->path_ = path;
   file->disk_ = disk;
   // A link is followed, so that the image it names is the one replaced.
   file->target_ = FollowLinks(path);
   const std::string& target = file->target_;
-  LockedFile locked = OpenLocked(target, path);
+  LockedFile locked = OpenLocked(target, path, lock);
   if (locked.fd < 0) {  // an empty drive: "not ready"
     file->loaded_ = true;
     return file;

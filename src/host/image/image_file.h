@@ -10,14 +10,24 @@
 
 namespace rovak {
 
+// How a run holds an image. A reader shares it with every other reader and
+// reads it even while a writer holds it: a writer only ever replaces the file
+// whole, so the file a reader opened stays one whole disk. A writer holds it
+// alone, waiting up to `waitSeconds` for the other holders to let go.
+struct ImageLock {
+  bool shared = false;
+  int waitSeconds = 0;
+};
+
 class ImageFile {
  public:
-  // Opens and locks the image: a second run on it is refused here, with an
-  // ImageError of one line that names the file and the fault. The file is read
+  // Opens and locks the image: a second writer on it is refused here, with an
+  // ImageError of one line that names the file and the fault. A shared lock
+  // opens the file read-only. The file is read
   // and decoded when its drive is first used; a fault found then comes as an
   // ImageError of the same kind. A file that does not exist gives a drive
   // without a disk. `disk` chooses one of the disks a D88 file may hold.
-  static std::unique_ptr<ImageFile> Open(const std::string& path, int disk = 1);
+  static std::unique_ptr<ImageFile> Open(const std::string& path, int disk = 1, ImageLock lock = {});
   ~ImageFile();
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
@@ -80,8 +90,15 @@ struct LockedFile {
 };
 // Opens and locks `file`, and then makes sure that the path still names the
 // file locked: a run that held the lock meanwhile may have replaced it.
-// Throws ImageError naming `shown` when the file is locked by another run.
-LockedFile OpenLocked(const std::string& file, const std::string& shown);
+// Throws ImageError naming `shown`, and the holder where the system tells it,
+// when another run holds the file longer than the lock waits. A shared lock
+// that a writer holds against it is not waited for: the file is opened
+// read-only and read as it is.
+LockedFile OpenLocked(const std::string& file, const std::string& shown, ImageLock lock = {});
+
+// The program and process that hold a lock on the file open as `fd`, as
+// "rovak, process 4242"; empty when the system does not tell.
+std::string LockHolder(int fd);
 
 namespace testing {
 // Called between opening a file and locking it; a test sets it to widen that moment.

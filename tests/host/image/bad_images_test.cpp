@@ -1,5 +1,6 @@
 // Broken and hostile image files: each refused with one line that names the
 // file and the fault when the image is first read.
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <functional>
@@ -183,7 +184,8 @@ TEST(BadImages, ASecondRunOnAnImageInUseIsRefused) {
   auto first = ImageFile::Open(path);
   auto [status, err] = RunRovak(dir, "--drive B=" + path);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, "rovak: " + path + ": the image is in use by another run\n");
+  EXPECT_EQ(err, "rovak: " + path + ": the image is in use by another run (rovak_tests, process " +
+                     std::to_string(::getpid()) + ")\n");
   EXPECT_EQ(test::ReadFile(path), FileOf(*CodecByName("d88"), test::PatternedImage()));
 }
 
