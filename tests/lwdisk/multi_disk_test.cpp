@@ -3,6 +3,8 @@
 // as they were, and the second taken out alone is the disk the run wrote.
 #include <sys/wait.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "host/image/image_file.h"
@@ -83,6 +85,41 @@ TEST(MultiDiskD88, TheProgramWritesTheSecondDiskAndLeavesTheRestOfTheFile) {
   out.clear();
   EXPECT_EQ(Lwdisk({"ls", path, "--disk", "3"}, out), 1);
   EXPECT_EQ(out, "lwdisk: " + path + ": there is no disk 3 in it: it holds 2 disks\n");
+}
+
+}  // namespace
+}  // namespace rovak
+
+namespace rovak {
+namespace {
+
+// A D88 file padded with empty disks, each a bare header of the old length.
+std::vector<uint8_t> EmptyDisks(size_t n) {
+  std::vector<uint8_t> disk(672, 0);
+  disk[0x1B] = 0x20;  // 2HD
+  disk[0x1C] = static_cast<uint8_t>(disk.size());
+  disk[0x1D] = static_cast<uint8_t>(disk.size() >> 8);
+  std::vector<uint8_t> file;
+  for (size_t i = 0; i < n; ++i) file.insert(file.end(), disk.begin(), disk.end());
+  return file;
+}
+
+TEST(MultiDiskD88, AFileOfMoreDisksThanAnyRealOneIsRefusedBeforeAnyIsRead) {
+  test::TempDir dir;
+  std::string out;
+  EXPECT_EQ(Lwdisk({"info", dir.Write("many.d88", EmptyDisks(256))}, out), 0) << out;
+  EXPECT_NE(out.find(", 256 disks"), std::string::npos) << out;
+  // 16,000 such disks once took seconds to list.
+  for (size_t n : {257, 16000}) {
+    const std::string path = dir.Write("many.d88", EmptyDisks(n));
+    for (const char* command : {"ls", "info", "check"}) {
+      out.clear();
+      EXPECT_EQ(Lwdisk({command, path}, out), 1);
+      EXPECT_TRUE(out.starts_with("lwdisk: " + path + ": ")) << out;
+      EXPECT_TRUE(out.ends_with(": the file holds more than 256 disks, more than any D88 file has\n")) << out;
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+  }
 }
 
 }  // namespace

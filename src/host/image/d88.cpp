@@ -159,21 +159,30 @@ struct DiskExtent {
   size_t offset, size;
 };
 
+// More disks than any real file holds: a file past it is refused before its
+// disks are read, however small each is.
+constexpr size_t kMaxDisks = 256;
+
+// One pass over the disks' headers; the messages are made only for a fault.
 std::vector<DiskExtent> Extents(std::span<const uint8_t> bytes) {
   std::vector<DiskExtent> disks;
   size_t at = 0;
   do {
-    const std::string which = disks.empty() ? "" : "disk " + std::to_string(disks.size() + 1) + " at offset " +
-                                                       std::to_string(at) + ": ";
+    auto which = [&] {
+      return disks.empty() ? std::string()
+                           : "disk " + std::to_string(disks.size() + 1) + " at offset " + std::to_string(at) + ": ";
+    };
+    if (disks.size() == kMaxDisks)
+      Broken("the file holds more than " + std::to_string(kMaxDisks) + " disks, more than any D88 file has");
     const size_t left = bytes.size() - at;
     if (left < kOldHeaderSize)
-      Broken(which + "the header is cut off: the file has " + std::to_string(left) + " bytes" +
+      Broken(which() + "the header is cut off: the file has " + std::to_string(left) + " bytes" +
              (disks.empty() ? "" : " more") + ", a header " + std::to_string(kOldHeaderSize) + " or " +
              std::to_string(kHeaderSize));
     const uint32_t size = Le32(bytes, at + kSizeField);
-    if (size == 0) Broken(which + "the disk size in the header is 0");
+    if (size == 0) Broken(which() + "the disk size in the header is 0");
     if (size > left || (disks.empty() && size < left && !RecogniseD88(bytes.subspan(size))))
-      Broken(which + "the disk size in the header is " + std::to_string(size) + " bytes but the file has " +
+      Broken(which() + "the disk size in the header is " + std::to_string(size) + " bytes but the file has " +
              std::to_string(left) + (disks.empty() ? "" : " more") + (size > left ? " (cut off?)" : ""));
     disks.push_back({at, size});
     at += size;
