@@ -43,7 +43,7 @@ check_page rovak man/rovak.1
 check_page lwdisk man/lwdisk.1
 
 # The lwdisk commands that --help lists: each in the page's synopsis, and each
-# with its options offered by the completion.
+# option that its own help names in the page and offered by the completion.
 . /usr/share/bash-completion/bash_completion
 . completion/lwdisk
 complete_words() {  # word... (the last one is being completed)
@@ -57,15 +57,17 @@ complete_words() {  # word... (the last one is being completed)
 }
 lwdisk_text=$(rendered man/lwdisk.1)
 commands=$(complete_words "")
-while read -r command usage; do
+while read -r command; do
   grep -qE "^ *lwdisk $command( |$)" <<<"$lwdisk_text" || fail "man/lwdisk.1 has no synopsis of lwdisk $command"
   grep -qxF "$command" <<<"$commands" || fail "the completion does not offer the command $command"
+  [ "$command" = help ] && continue
   offered=$(complete_words "$command" -)
-  for option in $(help_options <<<"$usage"); do
+  for option in $("$build/lwdisk" help "$command" | help_options); do
     case $option in /*) continue ;; esac
+    grep -qF -- "$option" <<<"$lwdisk_text" || fail "man/lwdisk.1 does not name $option, which lwdisk help $command does"
     grep -qxF -- "$option" <<<"$offered" || fail "the completion does not offer $option for lwdisk $command"
   done
-done < <("$build/lwdisk" --help | sed -nE 's/^  lwdisk ([a-z]+)(.*)/\1\2/p')
+done < <("$build/lwdisk" --help | sed -nE 's/^  lwdisk ([a-z]+).*/\1/p')
 
 # Every image extension the help names is completed as an image.
 scratch=$(mktemp -d)

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "base/option_parser.h"
+
 #include "host/image/codecs.h"
 
 namespace rovak {
@@ -26,13 +28,17 @@ std::string Usage() {
     "                   ASCII, as Unicode, and anything else as Shift-JIS (code\n"
     "                   page 932); a character with no Shift-JIS form is written\n"
     "                   as the substitute mark, and their count is said at the end\n"
-    "  --help           show this help and end\n"
-    "  --version        show the version and end\n"
+    "  -h, --help       show this help and end\n"
+    "  -V, --version    show the version and end\n"
     "  --charset C      the terminal's character set: utf-8, euc-jp or sjis;\n"
     "                   else ROVAK_CHARSET's, else the locale's (EUC-JP and\n"
     "                   Shift-JIS locales their own, every other UTF-8)\n"
     "  --small-terminal-ok  go on in a terminal smaller than 80 x 24\n"
     "  --               end of options: every later argument is a file name or /X\n"
+    "  An option's value follows it as the next argument or after \"=\"; options\n"
+    "  come before or after FILE. Any other argument that begins with \"-\" is\n"
+    "  refused as an unknown option: a file of such a name is given as ./-NAME,\n"
+    "  or after --.\n"
     "  /Pn /Dn /Tn      paper size (1 A4, 2 B4, 3 B5), orientation (1 portrait,\n"
     "                   2 landscape), writing (1 horizontal, 2 vertical)\n"
     "  /Unn /Lnn        top and left margin, in characters\n"
@@ -55,63 +61,66 @@ std::string Usage() {
     "Example: rovak --drive B=work.d88 memo.txt /J40 /G30\n";
 }
 
-HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args) {
-  HostCommandLine cl;
-  bool options = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!options || a.size() < 2 || a.compare(0, 2, "--") != 0) {
-      cl.programArguments.push_back(a);
-      continue;
-    }
-    // The value of option `name`, given as NAME VALUE or NAME=VALUE; none when `a` is another option.
-    auto valueOf = [&](const std::string& name, const char* takes) -> std::optional<std::string> {
-      if (a == name) {
-        if (i + 1 >= args.size()) throw UsageError(name + " needs a value" + takes);
-        return args[++i];
-      }
-      if (a.compare(0, name.size() + 1, name + "=") == 0) return a.substr(name.size() + 1);
-      return std::nullopt;
-    };
-    if (a == "--") {
-      options = false;
-    } else if (a == "--help") {
-      cl.help = true;
-    } else if (a == "--version") {
-      cl.version = true;
-    } else if (const auto encodingValue = valueOf("--encoding", ": auto, utf-8 or sjis")) {
-      const std::optional<TextEncoding> encoding = ParseTextEncoding(*encodingValue);
-      if (!encoding) throw UsageError("bad --encoding value \"" + *encodingValue + "\": give auto, utf-8 or sjis");
-      cl.encoding = *encoding;
-    } else if (const auto driveValue = valueOf("--drive", " L=IMAGE")) {
-      const std::string& value = *driveValue;
-      // L=IMAGE or L:N=IMAGE; the image's name is all after the first "=".
-      const size_t equals = value.find('=');
-      const std::string drive = value.substr(0, equals);
-      char letter = drive.empty() ? 0 : static_cast<char>(drive[0] & ~0x20);
-      int disk = 1;
-      bool good = equals != std::string::npos && equals + 1 < value.size() && letter >= 'B' && letter <= 'E';
-      if (good && drive.size() > 1) {
-        const std::string number = drive.substr(drive[1] == ':' ? 2 : drive.size());
-        good = !number.empty() && number.size() <= 3 &&
-               number.find_first_not_of("0123456789") == std::string::npos && std::stoi(number) >= 1;
-        if (good) disk = std::stoi(number);
-      }
-      if (!good)
-        throw UsageError("bad --drive value \"" + value +
-                         "\": give L=IMAGE or L:N=IMAGE with L one of B, C, D, E and N a disk of the file from 1");
-      const int unit = letter - 'B';
-      if (!cl.drive[unit].empty()) throw UsageError(std::string("drive ") + letter + " is given twice");
-      cl.drive[unit] = value.substr(equals + 1);
-      cl.disk[unit] = disk;
-    } else if (auto charset = valueOf("--charset", ": utf-8, euc-jp or sjis")) {
-      cl.charset = std::move(charset);
-    } else if (a == "--small-terminal-ok") {
-      cl.smallTerminalOk = true;
-    } else {
-      throw UsageError("unknown option " + a);
-    }
+namespace {
+constexpr OptionSpec kOptions[] = {
+    {"drive", 0, "L=IMAGE", ""},
+    {"encoding", 0, "E", ""},
+    {"charset", 0, "C", ""},
+    {"small-terminal-ok", 0, nullptr, ""},
+    {"help", 'h', nullptr, ""},
+    {"version", 'V', nullptr, ""},
+};
+
+// --drive L=IMAGE or L:N=IMAGE into its unit; the image's name is all after the first "=".
+void TakeDrive(HostCommandLine& cl, const std::string& value) {
+  const size_t equals = value.find('=');
+  const std::string drive = value.substr(0, equals);
+  char letter = drive.empty() ? 0 : static_cast<char>(drive[0] & ~0x20);
+  int disk = 1;
+  bool good = equals != std::string::npos && equals + 1 < value.size() && letter >= 'B' && letter <= 'E';
+  if (good && drive.size() > 1) {
+    const std::string number = drive.substr(drive[1] == ':' ? 2 : drive.size());
+    good = !number.empty() && number.size() <= 3 && number.find_first_not_of("0123456789") == std::string::npos &&
+           std::stoi(number) >= 1;
+    if (good) disk = std::stoi(number);
   }
+  if (!good)
+    throw UsageError("bad --drive value \"" + value +
+                     "\": give L=IMAGE or L:N=IMAGE with L one of B, C, D, E and N a disk of the file from 1");
+  const int unit = letter - 'B';
+  if (!cl.drive[unit].empty()) throw UsageError(std::string("drive ") + letter + " is given twice");
+  cl.drive[unit] = value.substr(equals + 1);
+  cl.disk[unit] = disk;
+}
+}  // namespace
+
+HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args) {
+  ParsedArguments given;
+  try {
+    given = ParseArguments(args, kOptions);
+  } catch (const OptionError& e) {
+    std::string why = e.what();
+    // A file whose name begins with "-" is still reachable, and the refusal says how.
+    for (const std::string& a : args)
+      if (a.size() > 1 && a[0] == '-' && a[1] != '-' && why == "unknown option " + a)
+        why += " (a file of that name is ./" + a + ", or give it after --)";
+    throw UsageError(why);
+  }
+  HostCommandLine cl;
+  cl.help = given.Has("help");
+  cl.version = given.Has("version");
+  cl.smallTerminalOk = given.Has("small-terminal-ok");
+  if (const auto e = given.Value("encoding")) {
+    const std::optional<TextEncoding> encoding = ParseTextEncoding(*e);
+    if (!encoding) throw UsageError("bad --encoding value \"" + *e + "\": give auto, utf-8 or sjis");
+    cl.encoding = *encoding;
+  }
+  for (const std::string& d : given.Values("drive")) TakeDrive(cl, d);
+  cl.charset = given.Value("charset");
+  for (const std::string& a : given.operands)
+    if (a == "-")
+      throw UsageError("the keys come from standard input, so the text cannot: give it as a file (./- for one named -)");
+  cl.programArguments = given.operands;
   return cl;
 }
 

@@ -236,9 +236,12 @@ std::vector<std::string> Repair(DiskSession& disk, const Findings& f) {
 }  // namespace
 
 int Check(const Options& opt, Output& o) {
-  auto file = OpenImage(opt.files[0], opt, opt.repair ? Access::Write : Access::Read);
+  auto file = OpenImage(opt.files[0], opt, opt.Has("repair") ? Access::Write : Access::Read);
+  // -q: the status alone says, as grep -q does.
+  std::string unsaid;
+  std::string& out = opt.Has("quiet") ? unsaid : o.out;
   const std::vector<int> disks = DisksToRead(opt, *file);
-  if (opt.repair && disks.size() > 1)
+  if (opt.Has("repair") && disks.size() > 1)
     throw UsageError{opt.files[0] + " holds " + std::to_string(disks.size()) + " disks: say which to repair with --disk N"};
   int status = 0;
   for (int d : disks) {
@@ -247,12 +250,12 @@ int Check(const Options& opt, Output& o) {
     disk.device = &file->device();
     Findings f = CheckDisk(disk);
     const std::string name = DiskName(*file);
-    for (const auto& fault : f.faults) o.out += name + ": " + fault + "\n";
+    for (const auto& fault : f.faults) out += name + ": " + fault + "\n";
     if (f.faults.empty()) {
-      o.out += name + ": the tables agree\n";
+      out += name + ": the tables agree\n";
       continue;
     }
-    if (!opt.repair) {
+    if (!opt.Has("repair")) {
       status = 1;
       continue;
     }
@@ -261,11 +264,11 @@ int Check(const Options& opt, Output& o) {
       done = Repair(disk, f);
     } catch (const DiskError& e) {
       // Half a repair is never written back.
-      o.out += name + ": nothing repaired: the disk does not take the write: " + DiskErrorText(e) + "\n";
+      out += name + ": nothing repaired: the disk does not take the write: " + DiskErrorText(e) + "\n";
       return 1;
     }
     if (done.empty()) {
-      o.out += name + ": nothing repaired: " +
+      out += name + ": nothing repaired: " +
                (!f.doubleClaims.empty() ? f.doubleClaims[0]
                 : !f.read                ? std::string("the tables do not read")
                                          : std::string("the count and the map agree with the index")) +
@@ -273,17 +276,39 @@ int Check(const Options& opt, Output& o) {
       status = 1;
       continue;
     }
-    for (const auto& line : done) o.out += name + ": " + line + "\n";
+    for (const auto& line : done) out += name + ": " + line + "\n";
     DiskSession again;
     again.device = &file->device();
     const std::vector<std::string> left = CheckDisk(again).faults;
-    for (const auto& fault : left) o.out += name + ": still: " + fault + "\n";
-    if (left.empty()) o.out += name + ": the tables agree now\n";
+    for (const auto& fault : left) out += name + ": still: " + fault + "\n";
+    if (left.empty()) out += name + ": the tables agree now\n";
     if (!left.empty()) status = 1;
   }
   // The image is replaced whole and at once, as every command writes it; not at all when nothing was repaired.
   file->Commit();
   return status;
 }
+
+namespace {
+std::string About() {
+  return "Checks the disk's tables against each other: the document count\n"
+         "against the index, the cylinder map against each document's units,\n"
+         "the unit headers and chains of standard documents, cylinders owned\n"
+         "twice. Exit status 0 when they agree, 1 with one line for each fault.\n"
+         "--repair rebuilds the document count and the cylinder map from the\n"
+         "index records where they disagree, and replaces the image; it repairs\n"
+         "nothing when two records claim one cylinder, and takes one disk of a\n"
+         "file of several (--disk N). Exit status 0 when the tables agree after it.\n";
+}
+const OptionSpec kOptions[] = {
+    {"repair", 0, nullptr, "rebuild the count and the map from the index"},
+    kDiskOption,
+    kWaitOption,
+    {"quiet", 'q', nullptr, "print nothing: the exit status alone tells"},
+};
+}  // namespace
+
+const CommandSpec kCheckCommand{"check", "IMAGE", "check the disk's tables against each other", About, kOptions, 1, 1,
+                                Check};
 
 }  // namespace rovak::lwdisk

@@ -1,173 +1,163 @@
 #include "lwdisk/command.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <array>
+#include <vector>
 
 #include "lwdisk/commands.h"
+#include "lwdisk/numbers.h"
 
 namespace rovak::lwdisk {
 
 namespace {
 
+// The table of commands: a new command is its own file and one row here.
+constexpr std::array kCommands = {&kFormatCommand, &kListCommand,   &kInfoCommand,  &kCatCommand,    &kGetCommand,
+                                  &kPutCommand,    &kRemoveCommand, &kCheckCommand, &kConvertCommand};
+
+constexpr OptionSpec kHelpOption{"help", 'h', nullptr, "show this help and end"};
+constexpr OptionSpec kVersionOption{"version", 'V', nullptr, "show the version and end"};
+// What lwdisk takes in front of a command.
+constexpr OptionSpec kProgramOptions[] = {kHelpOption, kVersionOption};
+
 std::string Usage() {
-  const std::string types = FormatNames("|");
-  return "Usage: lwdisk COMMAND IMAGE... [OPTION]...\n"
-         "Makes, lists, reads, checks and converts LANWORD floppy disk images\n"
-         "(" + FormatTitles() + ").\n"
-         "\n"
-         "  lwdisk format IMAGE [--type " + types + "] [--name NAME] [--force]\n"
-         "               [--wait SECONDS]\n"
-         "      Makes a blank LANWORD disk: the volume NAME (up to 4 single-byte\n"
-         "      characters, default DISK), no documents, every document cylinder free.\n"
-         "      rovak reads and writes it; it is meant for trying rovak out and for\n"
-         "      tests. The type is --type, else IMAGE's extension (" + FormatExtensions() + ").\n"
-         "      A D88 file's name field carries the volume name.\n"
-         "      An existing file is left alone unless --force is given.\n"
-         "  lwdisk ls IMAGE [--json] [--disk N]\n"
-         "      Lists the volume name, the document count and each document: index\n"
-         "      number, id, paper, kind, pages, date, cylinders and title, one line\n"
-         "      each, cut to the terminal's width. --json gives every value whole, the\n"
-         "      date also as an ISO date (the year read in the Heisei era, as rovak\n"
-         "      writes it; a year after this one in the Showa era).\n"
-         "  lwdisk cat IMAGE [N...] [--encoding utf-8|sjis] [--wraps] [--disk N]\n"
-         "      Writes the text of document N (its number in ls) to standard output;\n"
-         "      N is a number, a list of numbers and ranges such as 1-3,7, or all\n"
-         "      (the default). The text is UTF-8, or with --encoding sjis the\n"
-         "      Shift-JIS bytes; lines end with LF.\n"
-         "      A line the width wrapped is joined back unless --wraps is given.\n"
-         "  lwdisk get IMAGE... [-d DIR] [--force] [--encoding utf-8|sjis] [--wraps]\n"
-         "                  [--disk N]\n"
-         "      Writes every document of every IMAGE as a text file in DIR (default\n"
-         "      the current folder) named after the image and the document's number,\n"
-         "      IMAGE-NN.txt (IMAGE-dK-NN.txt for disk K of a file of several; a\n"
-         "      second image of the same name gives IMAGE_2-NN.txt), one line each\n"
-         "      naming the file. An existing file is left alone unless --force is given.\n"
-         "      cat and get read standard documents only; a free or free-7 document,\n"
-         "      or one whose chain of units breaks, gets a line saying so (get writes\n"
-         "      no file for it), the others are read, and the exit status is 1.\n"
-         "  lwdisk check IMAGE [--disk N] [--repair] [--wait SECONDS]\n"
-         "      Checks the disk's tables against each other: the document count\n"
-         "      against the index, the cylinder map against each document's units,\n"
-         "      the unit headers and chains of standard documents, cylinders owned\n"
-         "      twice. Exit status 0 when they agree, 1 with one line for each fault.\n"
-         "      --repair rebuilds the document count and the cylinder map from the\n"
-         "      index records where they disagree, and replaces the image; it repairs\n"
-         "      nothing when two records claim one cylinder, and takes one disk of a\n"
-         "      file of several (--disk N). Exit status 0 when the tables agree after it.\n"
-         "  lwdisk convert IN OUT [--type " + types + "] [--force] [--disk N]\n"
-         "                 [--wait SECONDS]\n"
-         "      Writes the image IN as OUT in another format (by --type, else by\n"
-         "      OUT's extension) with every sector's data the same; refuses when the\n"
-         "      format cannot hold a sector as it is.\n"
-         "  lwdisk info IMAGE [--disk N]\n"
-         "      Tells the container (D88 with its name, media and write-protect\n"
-         "      bytes; IMD with its comment; raw), the tracks as the image holds them\n"
-         "      (density, sectors and sizes, sectors missing or recorded with an\n"
-         "      error; like tracks on one line), and whether it is a LANWORD disk,\n"
-         "      or why not.\n"
-         "  lwdisk put IMAGE FILE... [/Pn /Dn /Tn /Unn /Lnn /Jnn /Gnn] [--title TEXT]\n"
-         "            [--index N] [--cut|--split] [--encoding auto|utf-8|sjis] [--disk N]\n"
-         "            [--wait SECONDS]\n"
-         "      Writes each text FILE as a new document, in the order\n"
-         "      given, as rovak does when run once for each file with its form left\n"
-         "      as it is: the first free index slot, the format of a new document with\n"
-         "      the /X options of rovak applied over it, the title rovak makes from\n"
-         "      the file name and the time (or TEXT in full-width characters, the same\n"
-         "      for each file). --index N overwrites document N instead, starting from\n"
-         "      its format and title (one FILE only). One line for each document\n"
-         "      written: file, index number, id, cylinders, pages, and how many\n"
-         "      characters had no Shift-JIS form. The texts are read as rovak reads\n"
-         "      them (--encoding, default auto). When a text cannot be written whole\n"
-         "      (no free slot up to 45, too few free cylinders, more than 45,047\n"
-         "      Shift-JIS bytes), nothing is written and the status is 1; --cut writes\n"
-         "      such a text as far as it fits, as rovak does, and says so; --split\n"
-         "      writes a long text as several documents, each ending after a line\n"
-         "      feed, titled with （１）, （２）, ... at the end of the title.\n"
-         "      The image is replaced once, at the end.\n"
-         "  lwdisk rm IMAGE N... [--disk N] [--wait SECONDS]\n"
-         "      Removes the documents of index numbers N (as cat takes them; all\n"
-         "      only when said): the count lowered, their cylinders freed in the map\n"
-         "      (except those another document also names), their index slots free.\n"
-         "      A number that is no document of the index is refused and nothing is\n"
-         "      removed.\n"
-         "  lwdisk --help, lwdisk --version\n"
-         "\n"
-         "A D88 file may hold several disks one after another: ls, check, info and\n"
-         "get go through each (ls --json gives an array of them); --disk N (from 1)\n"
-         "takes disk N alone, and convert, cat, put and rm take one disk (disk 1\n"
-         "unless --disk says; cat refuses to guess in a file of several).\n"
-         "\n"
-         "Commands that only read share an image, with each other and with a run\n"
-         "that writes it: they read the file as it is on disk. A command that\n"
-         "writes (format, convert, put, rm, check --repair) holds the image alone;\n"
-         "it waits up to 5 seconds for another run that holds it (--wait SECONDS;\n"
-         "0 gives up at once) and then names that run where the system tells.\n";
+  std::string s = "Usage: lwdisk COMMAND [OPTION]... ARGUMENT...\n"
+                  "Makes, lists, reads, checks and converts LANWORD floppy disk images\n"
+                  "(" + FormatTitles() + ").\n"
+                  "\n"
+                  "Commands:\n";
+  constexpr size_t kSummaryColumn = 32;
+  auto row = [&](const std::string& synopsis, const char* summary) {
+    s += synopsis + (synopsis.size() + 2 > kSummaryColumn ? "\n" + std::string(kSummaryColumn, ' ')
+                                                          : std::string(kSummaryColumn - synopsis.size(), ' ')) +
+         summary + "\n";
+  };
+  for (const CommandSpec* c : kCommands) row(std::string("  lwdisk ") + c->name + " " + c->operands, c->summary);
+  row("  lwdisk help [COMMAND]", "this help, or one command's in full");
+  s += "  lwdisk --help, lwdisk --version\n"
+       "\n"
+       "Options:\n" +
+       OptionsHelp(kProgramOptions) +
+       "\n"
+       "Each command's options follow its name, in any order with its operands;\n"
+       "\"lwdisk COMMAND --help\" or \"lwdisk help COMMAND\" tells them. \"--\" ends\n"
+       "the options. An operand \"-\" is standard input (put's text) or standard\n"
+       "output (the image that format or convert writes, with --type).\n"
+       "\n"
+       "A D88 file may hold several disks one after another: ls, check, info and\n"
+       "get go through each (ls --json gives an array of them); --disk N (from 1)\n"
+       "takes disk N alone, and convert, cat, put and rm take one disk (disk 1\n"
+       "unless --disk says; cat refuses to guess in a file of several).\n"
+       "\n"
+       "Commands that only read share an image, with each other and with a run\n"
+       "that writes it: they read the file as it is on disk. A command that\n"
+       "writes (format, convert, put, rm, check --repair) holds the image alone;\n"
+       "it waits up to 5 seconds for another run that holds it (--wait SECONDS;\n"
+       "0 gives up at once) and then names that run where the system tells.\n"
+       "\n"
+       "Exit status: 0 done; 1 a failure, a usage error, a check that found faults\n"
+       "or a document that could not be read whole.\n";
+  return s;
 }
 
-// The options a command takes.
-constexpr unsigned kType = 1, kName = 2, kForce = 4, kJson = 8, kDisk = 16, kEncoding = 32, kWraps = 64,
-                   kDirectory = 128, kRepair = 256,
-                   kPut = 512,  // kPut: --title, --index, --cut, --split
-                   kWait = 1024;
-constexpr size_t kAny = SIZE_MAX;
+// The command's options with --help, which every command takes.
+std::vector<OptionSpec> OptionsOf(const CommandSpec& c) {
+  std::vector<OptionSpec> table(c.options.begin(), c.options.end());
+  table.push_back(kHelpOption);
+  return table;
+}
 
-// A command, the operands it takes and the options it allows.
-struct Command {
-  const char* name;
-  size_t minFiles, maxFiles;
-  const char* operands;  // for the usage error
-  unsigned options;
-  int (*run)(const Options&, Output&);
-};
+std::string CommandHelp(const CommandSpec& c) {
+  return std::string("Usage: lwdisk ") + c.name + " [OPTION]... " + c.operands + "\n" + c.about() + "\nOptions:\n" +
+         OptionsHelp(OptionsOf(c));
+}
 
-constexpr Command kCommands[] = {
-    {"format", 1, 1, "1 image", kType | kName | kForce | kWait, Format},
-    {"ls", 1, 1, "1 image", kJson | kDisk, List},
-    {"info", 1, 1, "1 image", kDisk, Info},
-    {"cat", 1, kAny, "an image and document numbers", kEncoding | kWraps | kDisk, Cat},
-    {"get", 1, kAny, "at least one image", kDirectory | kForce | kEncoding | kWraps | kDisk, Get},
-    {"put", 2, kAny, "an image and at least one text file", kEncoding | kPut | kDisk | kWait, Put},
-    {"rm", 2, kAny, "an image and at least one document number", kDisk | kWait, Remove},
-    {"check", 1, 1, "1 image", kDisk | kRepair | kWait, Check},
-    {"convert", 2, 2, "2 images", kType | kForce | kDisk | kWait, Convert},
-};
+const CommandSpec& FindCommand(const std::string& name) {
+  for (const CommandSpec* c : kCommands)
+    if (name == c->name) return *c;
+  std::vector<std::string> names;
+  for (const CommandSpec* c : kCommands) names.push_back(c->name);
+  names.push_back("help");
+  const std::string near = NearestName(name, names);
+  throw UsageError{"unknown command " + name + (near.empty() ? "" : "; did you mean " + near + "?")};
+}
 
-void Allow(const Options& o, const Command& c) {
-  if (o.files.size() < c.minFiles || o.files.size() > c.maxFiles)
-    throw UsageError{o.command + " takes " + c.operands};
-  const bool putOption = o.title || o.index || o.cut || o.split;
-  const unsigned given = (o.type ? kType : 0u) | (o.name ? kName : 0u) | (o.force ? kForce : 0u) |
-                         (o.json ? kJson : 0u) | (o.disk ? kDisk : 0u) | (o.encoding ? kEncoding : 0u) |
-                         (o.wraps ? kWraps : 0u) | (o.directory ? kDirectory : 0u) | (putOption ? kPut : 0u) |
-                         (o.repair ? kRepair : 0u) | (o.wait ? kWait : 0u);
-  if (given & ~c.options) throw UsageError{"an option that " + o.command + " does not take"};
+bool Declares(const CommandSpec& c, const OptionSpec& option) {
+  return std::any_of(c.options.begin(), c.options.end(),
+                     [&](const OptionSpec& s) { return std::string_view(s.name) == option.name; });
+}
+
+// The numbers that several commands' options take, read once for all of them.
+void ReadSharedNumbers(const CommandSpec& c, Options& o) {
+  if (Declares(c, kDiskOption))
+    if (const std::optional<std::string> n = o.Value("disk")) {
+      o.disk = PlainNumber(*n, 999);
+      if (!o.disk || *o.disk < 1) throw UsageError{"--disk takes a disk number from 1, not " + *n};
+    }
+  if (Declares(c, kWaitOption))
+    if (const std::optional<std::string> n = o.Value("wait")) {
+      o.wait = PlainNumber(*n, 24 * 60 * 60);
+      if (!o.wait) throw UsageError{"--wait takes whole seconds from 0, not " + *n};
+    }
+}
+
+int RunCommand(const CommandSpec& c, const std::vector<std::string>& args, Output& output) {
+  const std::vector<OptionSpec> table = OptionsOf(c);
+  Options o;
+  o.command = c.name;
+  o.given = ParseArguments(args, table);
+  if (o.Has("help")) {
+    output.out += CommandHelp(c);
+    return 0;
+  }
+  o.files = o.given.operands;
+  if (o.files.size() < c.minOperands || o.files.size() > c.maxOperands)
+    throw UsageError{std::string(c.name) + " takes " + c.operands};
+  ReadSharedNumbers(c, o);
+  return c.run(o, output);
 }
 
 }  // namespace
 
 int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, TerminalCharset charset,
-              const Clock* clock, int columns) {
+              const Clock* clock, int columns, std::function<bool(std::string&)> readInput) {
   static const SystemClock systemClock;
   Output output{out, err, charset, clock ? *clock : systemClock, columns};
+  if (readInput) output.readInput = std::move(readInput);
+  std::string usageHint = "lwdisk --help";
   try {
-    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
-        std::find(args.begin(), args.end(), "-h") != args.end()) {
+    const ParsedArguments program = [&] {
+      try {
+        return ParseArguments(args, kProgramOptions, true);
+      } catch (const OptionError& e) {
+        throw UsageError{std::string(e.what()) + " in front of the command"};
+      }
+    }();
+    if (program.Has("help")) {
       out += Usage();
       return 0;
     }
-    if (args.size() == 1 && args[0] == "--version") {
+    if (program.Has("version")) {
       out += std::string("lwdisk ") + ROVAK_VERSION + "\n";
       return 0;
     }
-    Options o = Parse(args);
-    for (const Command& c : kCommands) {
-      if (o.command != c.name) continue;
-      Allow(o, c);
-      return c.run(o, output);
+    if (program.operands.empty()) throw UsageError{"no command"};
+    const std::string& name = program.operands[0];
+    const std::vector<std::string> rest(program.operands.begin() + 1, program.operands.end());
+    if (name == "help") {
+      if (rest.size() > 1) throw UsageError{"help takes one command"};
+      out += rest.empty() ? Usage() : CommandHelp(FindCommand(rest[0]));
+      return 0;
     }
-    throw UsageError{o.command.empty() ? "no command" : "unknown command " + o.command};
+    const CommandSpec& command = FindCommand(name);
+    usageHint = std::string("lwdisk ") + command.name + " --help";
+    try {
+      return RunCommand(command, rest, output);
+    } catch (const OptionError& e) {
+      throw UsageError{e.what()};
+    }
   } catch (const UsageError& e) {
-    err += "lwdisk: " + e.what + " (see lwdisk --help)\n";
+    err += "lwdisk: " + e.what + " (see " + usageHint + ")\n";
   } catch (const Failure& e) {
     err += "lwdisk: " + e.what + "\n";
   } catch (const ImageError& e) {

@@ -1,5 +1,6 @@
 // The lwdisk command: format, ls, info, cat, get, put, rm, check and convert on LANWORD disk images.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace rovak::lwdisk {
 // terminal's width. Returns the exit status: 0, or 1 after a failure, a usage
 // error, a check that found faults or a document that could not be read whole.
 // Documents written get the date and time of `clock`, the system's when none is given.
+// `readInput` reads standard input whole for an operand "-" (none: it cannot be read).
 int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, TerminalCharset charset,
-              const Clock* clock = nullptr, int columns = 80);
+              const Clock* clock = nullptr, int columns = 80, std::function<bool(std::string&)> readInput = {});
 
 }  // namespace rovak::lwdisk

@@ -1,15 +1,15 @@
-// The lwdisk commands, one file each.
+// The lwdisk commands, one file each; each declares its options, operands and help.
 #pragma once
 #include "lwdisk/common.h"
 
 namespace rovak::lwdisk {
-int Format(const Options& o, Output& out);
-int List(const Options& o, Output& out);
-int Cat(const Options& o, Output& out);
-int Get(const Options& o, Output& out);
-int Check(const Options& o, Output& out);
-int Convert(const Options& o, Output& out);
-int Info(const Options& o, Output& out);
-int Put(const Options& o, Output& out);
-int Remove(const Options& o, Output& out);
+extern const CommandSpec kFormatCommand;
+extern const CommandSpec kListCommand;
+extern const CommandSpec kInfoCommand;
+extern const CommandSpec kCatCommand;
+extern const CommandSpec kGetCommand;
+extern const CommandSpec kPutCommand;
+extern const CommandSpec kRemoveCommand;
+extern const CommandSpec kCheckCommand;
+extern const CommandSpec kConvertCommand;
 }  // namespace rovak::lwdisk

@@ -31,68 +31,29 @@ class ExistingLock {
 };
 }  // namespace
 
-Options Parse(const std::vector<std::string>& args) {
-  Options o;
-  bool optionsEnd = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](const char* option) {
-      if (i + 1 >= args.size()) throw UsageError{std::string(option) + " needs a value"};
-      return args[++i];
-    };
-    if (!optionsEnd && a == "--") {
-      optionsEnd = true;
-    } else if (!optionsEnd && (a == "--type" || a == "--name")) {
-      (a == "--type" ? o.type : o.name) = value(a.c_str());
-    } else if (!optionsEnd && a == "--disk") {
-      const std::string n = value("--disk");
-      const std::optional<int> d = PlainNumber(n, 999);
-      if (!d || *d < 1) throw UsageError{"--disk takes a disk number from 1, not " + n};
-      o.disk = *d;
-    } else if (!optionsEnd && a == "--wait") {
-      const std::string n = value("--wait");
-      o.wait = PlainNumber(n, 24 * 60 * 60);
-      if (!o.wait) throw UsageError{"--wait takes whole seconds from 0, not " + n};
-    } else if (!optionsEnd && (a == "--title" || a == "--index" || a == "--encoding" || a == "-d")) {
-      (a == "--title" ? o.title : a == "--index" ? o.index : a == "-d" ? o.directory : o.encoding) = value(a.c_str());
-    } else if (!optionsEnd && a.starts_with("--encoding=")) {
-      o.encoding = a.substr(a.find('=') + 1);
-    } else if (!optionsEnd && (a == "--cut" || a == "--split" || a == "--wraps")) {
-      (a == "--cut" ? o.cut : a == "--split" ? o.split : o.wraps) = true;
-    } else if (!optionsEnd && a == "--force") {
-      o.force = true;
-    } else if (!optionsEnd && a == "--json") {
-      o.json = true;
-    } else if (!optionsEnd && a == "--repair") {
-      o.repair = true;
-    } else if (!optionsEnd && a.size() > 1 && a[0] == '-') {
-      throw UsageError{"unknown option " + a};
-    } else if (o.command.empty()) {
-      o.command = a;
-    } else {
-      o.files.push_back(a);
-    }
-  }
-  return o;
-}
-
 const ImageCodec& TargetCodec(const Options& o, const std::string& path) {
-  if (o.type) {
-    if (const ImageCodec* c = CodecByName(*o.type)) return *c;
-    throw UsageError{"unknown type " + *o.type + " (" + FormatNames(", ") + ")"};
+  if (const std::optional<std::string> type = o.Value("type")) {
+    if (const ImageCodec* c = CodecByName(*type)) return *c;
+    throw UsageError{"unknown type " + *type + " (" + FormatNames(", ") + ")"};
   }
+  if (IsStandardStream(path))
+    throw UsageError{"an image to standard output needs its type: --type " + FormatNames(", ")};
   if (const ImageCodec* c = CodecByExtension(path)) return *c;
   throw UsageError{"the extension of " + path + " names no image format (" + FormatExtensions() +
                    "): say the type with --type " + FormatNames(", ")};
 }
 
 // A link is followed, as the program does: the file it names is replaced and the link stays.
-void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, const Options& o) {
+void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, const Options& o, Output& out) {
+  if (IsStandardStream(path)) {
+    out.out.append(bytes.begin(), bytes.end());
+    return;
+  }
   struct stat st {};
-  if (!o.force && ::stat(path.c_str(), &st) == 0) throw Failure{path + ": the file exists (--force replaces it)"};
+  if (!o.Has("force") && ::stat(path.c_str(), &st) == 0) throw Failure{path + ": the file exists (--force replaces it)"};
   std::string target = FollowLinks(path);
   ExistingLock lock(target, path, WriterLock(o));
-  ReplaceFile(target, bytes, !o.force);
+  ReplaceFile(target, bytes, !o.Has("force"));
 }
 
 ImageLock WriterLock(const Options& o) { return {.shared = false, .waitSeconds = o.wait.value_or(kDefaultWaitSeconds)}; }
@@ -187,9 +148,10 @@ std::string UnitHeaderText(const uint8_t* header) {
 }
 
 bool SjisWanted(const Options& o) {
-  if (!o.encoding || *o.encoding == "utf-8" || *o.encoding == "utf8") return false;
-  if (*o.encoding == "sjis" || *o.encoding == "cp932") return true;
-  throw UsageError{"unknown encoding " + *o.encoding + " (utf-8 or sjis)"};
+  const std::optional<std::string> e = o.Value("encoding");
+  if (!e || *e == "utf-8" || *e == "utf8") return false;
+  if (*e == "sjis" || *e == "cp932") return true;
+  throw UsageError{"unknown encoding " + *e + " (utf-8 or sjis)"};
 }
 
 namespace {
@@ -211,7 +173,7 @@ std::string BreakText(const UnitChainBreak& b) {
 DocumentOut ReadDocumentOut(DiskSession& disk, const DocumentRow& doc, const Options& o) {
   const bool sjis = SjisWanted(o);
   const std::string who = "document " + std::to_string(doc.entry.indexNumber);
-  const DocumentRead read = ReadDocumentText(disk, doc.entry, {.keepWraps = o.wraps});
+  const DocumentRead read = ReadDocumentText(disk, doc.entry, {.keepWraps = o.Has("wraps")});
   DocumentOut out;
   if (!read.laidOut) {
     out.fault = who + " is a " + KindName(doc.kind) + " document, whose units lwdisk cannot lay out as a text";

@@ -2,12 +2,16 @@
 // files it opens and writes, the disk read through the disk library, and text
 // made safe for the terminal.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/option_parser.h"
 #include "base/terminal_charset.h"
 #include "docdisk/disk_session.h"
 #include "floppy/sector_io.h"
@@ -24,17 +28,18 @@ struct Failure {
   std::string what;
 };
 
+// A command line as the command's table read it.
 struct Options {
   std::string command;
-  std::vector<std::string> files;  // every operand: images, and cat's index numbers
-  std::optional<std::string> type, name, encoding, directory;
+  std::vector<std::string> files;  // every operand: images, texts, document numbers
+  ParsedArguments given;
   std::optional<int> disk;  // --disk N: one disk of a D88 file that holds several
-  bool force = false, json = false, wraps = false;
-  // put
-  std::optional<std::string> title, index;
-  bool cut = false, split = false;
-  bool repair = false;  // check --repair
   std::optional<int> wait;  // --wait SECONDS: how long a writer waits for the image
+
+  // The command's own options by long name (a name its table lacks is a fault).
+  bool Has(std::string_view name) const { return given.Has(name); }
+  int Count(std::string_view name) const { return given.Count(name); }
+  std::optional<std::string> Value(std::string_view name) const { return given.Value(name); }
 };
 
 // How long a writer waits for an image that another run holds, unless --wait says.
@@ -47,16 +52,40 @@ struct Output {
   TerminalCharset charset;
   const Clock& clock;  // the date and time a document written gets
   int columns = 80;
+  // Standard input whole, for an operand "-"; false when it cannot be read.
+  std::function<bool(std::string&)> readInput = [](std::string&) { return false; };
 };
 
-Options Parse(const std::vector<std::string>& args);
+// One lwdisk command: declared in its own file, one row of the table in command.cpp.
+struct CommandSpec {
+  const char* name;
+  const char* operands;  // the synopsis after the name: "IMAGE N..."
+  const char* summary;   // one line for lwdisk --help
+  std::string (*about)();  // the rest of its help, above the options
+  std::span<const OptionSpec> options;
+  size_t minOperands, maxOperands;
+  int (*run)(const Options&, Output&);
+};
+constexpr size_t kAnyCount = SIZE_MAX;
+
+// The options several commands share, declared once.
+inline constexpr OptionSpec kDiskOption{"disk", 0, "N", "take disk N (from 1) of a D88 file that holds several"};
+inline constexpr OptionSpec kQuietOption{"quiet", 'q', nullptr, "print no line for each thing done; errors still"};
+inline constexpr OptionSpec kForceOption{"force", 'f', nullptr, "replace an existing file"};
+inline constexpr OptionSpec kWaitOption{"wait", 0, "SECONDS",
+                                        "wait up to SECONDS (default 5) for a run that holds the image"};
+inline constexpr OptionSpec kTypeOption{"type", 0, "TYPE", "the image format to write (else by the file's extension)"};
+inline constexpr OptionSpec kWrapsOption{"wraps", 0, nullptr, "keep a line that the width wrapped as two lines"};
+
+// An operand "-": standard input or output.
+inline bool IsStandardStream(const std::string& operand) { return operand == "-"; }
 
 // The codec --type names, else the one of the file's extension; a usage
 // error when neither says.
 const ImageCodec& TargetCodec(const Options& o, const std::string& path);
 // Writes a whole image file; an existing file only with `force`, and only
-// once no run holds it.
-void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, const Options& o);
+// once no run holds it. "-" is standard output.
+void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, const Options& o, Output& out);
 // Opens and reads an image, with the disk --disk names (else disk 1) in the
 // drive; a file that does not exist, or has no such disk, is a Failure. A
 // command that only reads shares the image; one that `writes` holds it alone,

@@ -54,9 +54,22 @@ int Convert(const Options& o, Output& output) {
       if (!kept) throw Failure{to + ": " + codec.name + " has no place for " + SectorName(t, s)};
     }
   }
-  WriteImageFile(to, bytes, o);
-  output.out += to + ": " + in + " as " + codec.name + "\n";
+  WriteImageFile(to, bytes, o, output);
+  if (!o.Has("quiet") && !IsStandardStream(to)) output.out += to + ": " + in + " as " + codec.name + "\n";
   return 0;
 }
+
+namespace {
+std::string About() {
+  return "Writes the image IN as OUT in another format (by --type, else by\n"
+         "OUT's extension) with every sector's data the same; refuses when the\n"
+         "format cannot hold a sector as it is. OUT \"-\" writes the image to\n"
+         "standard output.\n";
+}
+const OptionSpec kOptions[] = {kTypeOption, kForceOption, kDiskOption, kWaitOption, kQuietOption};
+}  // namespace
+
+const CommandSpec kConvertCommand{"convert", "IN OUT", "write an image in another format", About, kOptions, 2, 2,
+                                  Convert};
 
 }  // namespace rovak::lwdisk

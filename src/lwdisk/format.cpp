@@ -41,18 +41,41 @@ DiskImage BlankDisk(const std::string& name) {
 }
 }  // namespace
 
+std::string TypeHelp() { return "the image format: " + FormatNames(", ") + " (else by IMAGE's extension)"; }
 int Format(const Options& opt, Output& o) {
   const std::string& path = opt.files[0];
   const ImageCodec& codec = TargetCodec(opt, path);
-  std::string name = FileNameToSjis(opt.name.value_or("DISK"));
+  std::string name = FileNameToSjis(opt.Value("name").value_or("DISK"));
   if (name.empty() || name.size() > static_cast<size_t>(lw::volume::kNameSize) || SafeText(name) != name ||
       std::any_of(name.begin(), name.end(), [](char c) {
         return static_cast<uint8_t>(c) >= 0x80 && !(static_cast<uint8_t>(c) >= 0xA1 && static_cast<uint8_t>(c) <= 0xDF);
       }))
     throw UsageError{"the volume name is 1 to 4 single-byte characters"};
-  WriteImageFile(path, FileOf(codec, BlankDisk(name)), opt);
-  o.out += path + ": a blank LANWORD disk (" + codec.name + ")\n";
+  WriteImageFile(path, FileOf(codec, BlankDisk(name)), opt, o);
+  if (!opt.Has("quiet") && !IsStandardStream(path)) o.out += path + ": a blank LANWORD disk (" + codec.name + ")\n";
   return 0;
 }
+
+namespace {
+std::string About() {
+  return "Makes a blank LANWORD disk: the volume NAME (up to 4 single-byte\n"
+         "characters, default DISK), no documents, every document cylinder free.\n"
+         "rovak reads and writes it; it is meant for trying rovak out and for\n"
+         "tests. The type is --type (" + FormatNames(", ") + "), else IMAGE's extension\n"
+         "(" + FormatExtensions() + ").\n"
+         "A D88 file's name field carries the volume name. An existing file is\n"
+         "left alone unless --force is given. IMAGE \"-\" writes the image to\n"
+         "standard output (--type says its format).\n";
+}
+const OptionSpec kOptions[] = {
+    kTypeOption,
+    {"name", 0, "NAME", "the volume name (default DISK)"},
+    kForceOption,
+    kWaitOption,
+    kQuietOption,
+};
+}  // namespace
+
+const CommandSpec kFormatCommand{"format", "IMAGE", "make a blank LANWORD disk", About, kOptions, 1, 1, Format};
 
 }  // namespace rovak::lwdisk

@@ -66,7 +66,7 @@ void WriteTextFile(const std::string& dir, const std::string& path, const std::s
 
 int Get(const Options& opt, Output& o) {
   SjisWanted(opt);
-  const std::string dir = opt.directory.value_or(".");
+  const std::string dir = opt.Value("directory").value_or(".");
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw Failure{dir + ": no such folder"};
   int status = 0;
@@ -95,8 +95,8 @@ int Get(const Options& opt, Output& o) {
           const std::string path =
               InFolder(dir, Unique(prefix + "-" + TwoDigits(d.entry.indexNumber), names) + ".txt");
           try {
-            WriteTextFile(dir, path, text.text, opt.force);
-            o.out += path + ": document " + std::to_string(d.entry.indexNumber) + " of " + name + "\n";
+            WriteTextFile(dir, path, text.text, opt.Has("force"));
+            if (!opt.Has("quiet")) o.out += path + ": document " + std::to_string(d.entry.indexNumber) + " of " + name + "\n";
           } catch (const Failure& e) {
             o.err += "lwdisk: " + e.what + "\n";
             status = 1;
@@ -113,5 +113,29 @@ int Get(const Options& opt, Output& o) {
   }
   return status;
 }
+
+namespace {
+std::string About() {
+  return "Writes every document of every IMAGE as a text file in DIR (default\n"
+         "the current folder) named after the image and the document's number,\n"
+         "IMAGE-NN.txt (IMAGE-dK-NN.txt for disk K of a file of several; a\n"
+         "second image of the same name gives IMAGE_2-NN.txt), one line each\n"
+         "naming the file. An existing file is left alone unless --force is given.\n"
+         "Only standard documents are read; a free or free-7 document, or one\n"
+         "whose chain of units breaks, gets a line saying so and no file, the\n"
+         "others are written, and the exit status is 1.\n";
+}
+const OptionSpec kOptions[] = {
+    {"directory", 'd', "DIR", "write the files into DIR"},
+    kForceOption,
+    {"encoding", 0, "E", "utf-8 (the default) or sjis"},
+    kWrapsOption,
+    kDiskOption,
+    kQuietOption,
+};
+}  // namespace
+
+const CommandSpec kGetCommand{"get", "IMAGE...", "write every document as a text file", About, kOptions, 1, kAnyCount,
+                              Get};
 
 }  // namespace rovak::lwdisk

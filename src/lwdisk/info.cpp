@@ -183,4 +183,18 @@ int Info(const Options& opt, Output& o) {
   return 0;
 }
 
+namespace {
+std::string About() {
+  return "Tells the container (D88 with its name, media and write-protect\n"
+         "bytes; IMD with its comment; raw), the tracks as the image holds them\n"
+         "(density, sectors and sizes, sectors missing or recorded with an\n"
+         "error; like tracks on one line), and whether it is a LANWORD disk,\n"
+         "or why not.\n";
+}
+const OptionSpec kOptions[] = {kDiskOption};
+}  // namespace
+
+const CommandSpec kInfoCommand{"info", "IMAGE", "tell the image's container, tracks and disk", About, kOptions, 1, 1,
+                               Info};
+
 }  // namespace rovak::lwdisk

@@ -150,7 +150,7 @@ int List(const Options& opt, Output& o) {
       status = 1;
       continue;
     }
-    if (opt.json) {
+    if (opt.Has("json")) {
       listings.push_back(ListJson(*v, disks > 1 ? d : 0, 1900 + o.clock.Now().tm_year));
       continue;
     }
@@ -161,7 +161,7 @@ int List(const Options& opt, Output& o) {
     }
     ListText(*v, o);
   }
-  if (disks > 1 && opt.json && !opt.disk) {
+  if (disks > 1 && opt.Has("json") && !opt.disk) {
     o.out += "[";
     for (size_t i = 0; i < listings.size(); ++i) {
       std::string one = Layout(listings[i]);
@@ -169,10 +169,26 @@ int List(const Options& opt, Output& o) {
       o.out += (i ? ",\n" : "\n") + one;
     }
     o.out += "\n]\n";
-  } else if (opt.json && !listings.empty()) {
+  } else if (opt.Has("json") && !listings.empty()) {
     o.out += Layout(listings[0]);
   }
   return status;
 }
+
+namespace {
+std::string About() {
+  return "Lists the volume name, the document count and each document: index\n"
+         "number, id, paper, kind, pages, date, cylinders and title, one line\n"
+         "each, cut to the terminal's width. --json gives every value whole, the\n"
+         "date also as an ISO date (the year read in the Heisei era, as rovak\n"
+         "writes it; a year after this one in the Showa era).\n";
+}
+const OptionSpec kOptions[] = {
+    {"json", 0, nullptr, "the listing as JSON, every value whole"},
+    kDiskOption,
+};
+}  // namespace
+
+const CommandSpec kListCommand{"ls", "IMAGE", "list the volume and its documents", About, kOptions, 1, 1, List};
 
 }  // namespace rovak::lwdisk

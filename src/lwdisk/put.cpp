@@ -1,5 +1,6 @@
 // lwdisk put: texts written as documents, each as the program writes it when
 // it runs once for the text with its form left as it is.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -41,6 +42,7 @@ struct Plan {
   int index = 0;                           // the document overwritten; 0 for new documents
   bool cut = false, split = false;
   TextEncoding encoding = TextEncoding::Auto;
+  std::string input;  // standard input, for the file "-"
 };
 
 // One document's text: TextBuffer as the loader leaves it.
@@ -190,7 +192,8 @@ std::vector<Part> LoadParts(const std::string& file, const Plan& plan) {
     Part part;
     part.file = &file;
     part.text = std::make_unique<uint8_t[]>(kTextBufferSize);
-    const LoadedText loaded = LoadTextFile(file, plan.encoding, part.text.get(), from);
+    const LoadedText loaded = IsStandardStream(file) ? LoadText(plan.input, plan.encoding, part.text.get(), from)
+                                                     : LoadTextFile(file, plan.encoding, part.text.get(), from);
     if (loaded.load == TextLoad::CannotOpen) Refuse(file, "cannot be opened");
     part.cut = loaded.load == TextLoad::Cut;
     part.substitutes = loaded.substitutes;
@@ -204,7 +207,7 @@ std::vector<Part> LoadParts(const std::string& file, const Plan& plan) {
   }
 }
 
-Plan MakePlan(const Options& o) {
+Plan MakePlan(const Options& o, Output& out) {
   Plan plan;
   for (size_t i = 1; i < o.files.size(); ++i) {
     const std::string& a = o.files[i];
@@ -215,29 +218,32 @@ Plan MakePlan(const Options& o) {
       plan.files.push_back(a);
   }
   if (plan.files.empty()) throw UsageError{"put takes an image and at least one text file"};
-  if (o.cut && o.split) throw UsageError{"--cut and --split exclude each other"};
-  if (o.title) plan.title = WideTitle(*o.title);
-  if (o.index) {
-    const std::optional<int> n = PlainNumber(*o.index, lw::kLastWritableSlot);
+  plan.cut = o.Has("cut");
+  plan.split = o.Has("split");
+  if (plan.cut && plan.split) throw UsageError{"--cut and --split exclude each other"};
+  if (const auto title = o.Value("title")) plan.title = WideTitle(*title);
+  if (const auto index = o.Value("index")) {
+    const std::optional<int> n = PlainNumber(*index, lw::kLastWritableSlot);
     if (!n || *n < 1)
       throw UsageError{"--index takes a document number from 1 to " + std::to_string(lw::kLastWritableSlot)};
-    if (plan.files.size() != 1 || o.split) throw UsageError{"--index takes one text file and no --split"};
+    if (plan.files.size() != 1 || plan.split) throw UsageError{"--index takes one text file and no --split"};
     plan.index = *n;
   }
-  if (o.encoding) {
-    const std::optional<TextEncoding> e = ParseTextEncoding(*o.encoding);
-    if (!e) throw UsageError{"--encoding takes auto, utf-8 or sjis, not " + *o.encoding};
+  if (const auto encoding = o.Value("encoding")) {
+    const std::optional<TextEncoding> e = ParseTextEncoding(*encoding);
+    if (!e) throw UsageError{"--encoding takes auto, utf-8 or sjis, not " + *encoding};
     plan.encoding = *e;
   }
-  plan.cut = o.cut;
-  plan.split = o.split;
+  const auto stdinFiles = std::count_if(plan.files.begin(), plan.files.end(), IsStandardStream);
+  if (stdinFiles > 1) throw UsageError{"standard input (\"-\") is one text: give it once"};
+  if (stdinFiles && !out.readInput(plan.input)) throw Failure{"-: standard input cannot be read; nothing written"};
   return plan;
 }
 
 }  // namespace
 
 int Put(const Options& o, Output& out) {
-  const Plan plan = MakePlan(o);
+  const Plan plan = MakePlan(o, out);
   auto file = OpenImage(o.files[0], o, Access::Write);
   const std::string image = DiskName(*file);
   std::vector<Part> parts;
@@ -252,8 +258,41 @@ int Put(const Options& o, Output& out) {
     throw Failure{image + ": " + DiskErrorText(e) + "; nothing written"};
   }
   file->Commit();
-  out.out += lines;
+  if (!o.Has("quiet")) out.out += lines;
   return 0;
 }
+
+namespace {
+std::string About() {
+  return "Writes each text FILE as a new document, in the order given, as rovak\n"
+         "does when run once for each file with its form left as it is: the first\n"
+         "free index slot, the format of a new document with the /X options of\n"
+         "rovak applied over it, the title rovak makes from the file name and the\n"
+         "time (or TEXT in full-width characters, the same for each file). FILE\n"
+         "\"-\" is standard input. --index N overwrites document N instead,\n"
+         "starting from its format and title (one FILE only). One line for each\n"
+         "document written: file, index number, id, cylinders, pages, and how many\n"
+         "characters had no Shift-JIS form. The texts are read as rovak reads them\n"
+         "(--encoding, default auto). When a text cannot be written whole (no free\n"
+         "slot up to 45, too few free cylinders, more than 45,047 Shift-JIS bytes),\n"
+         "nothing is written and the status is 1; --cut writes such a text as far\n"
+         "as it fits, as rovak does, and says so; --split writes a long text as\n"
+         "several documents, each ending after a line feed, titled with （１）,\n"
+         "（２）, ... at the end of the title. The image is replaced once, at the end.\n";
+}
+const OptionSpec kOptions[] = {
+    {"title", 0, "TEXT", "the title of each document written"},
+    {"index", 0, "N", "overwrite document N"},
+    {"cut", 0, nullptr, "write a text too long as far as it fits"},
+    {"split", 0, nullptr, "write a long text as several documents"},
+    {"encoding", 0, "E", "the texts' encoding: auto (the default), utf-8 or sjis"},
+    kDiskOption,
+    kWaitOption,
+    kQuietOption,
+};
+}  // namespace
+
+const CommandSpec kPutCommand{"put", "IMAGE FILE... [/Pn /Dn /Tn /Unn /Lnn /Jnn /Gnn]",
+                              "write texts as documents", About, kOptions, 2, kAnyCount, Put};
 
 }  // namespace rovak::lwdisk

@@ -72,8 +72,21 @@ int Remove(const Options& o, Output& out) {
     throw Failure{image + ": " + DiskErrorText(e) + "; nothing removed"};
   }
   file->Commit();
-  out.out += lines;
+  if (!o.Has("quiet")) out.out += lines;
   return 0;
 }
+
+namespace {
+std::string About() {
+  return "Removes the documents of index numbers N (as cat takes them; all\n"
+         "only when said): the count lowered, their cylinders freed in the map\n"
+         "(except those another document also names), their index slots free.\n"
+         "A number that is no document of the index is refused and nothing is\n"
+         "removed.\n";
+}
+const OptionSpec kOptions[] = {kDiskOption, kWaitOption, kQuietOption};
+}  // namespace
+
+const CommandSpec kRemoveCommand{"rm", "IMAGE N...", "remove documents", About, kOptions, 2, kAnyCount, Remove};
 
 }  // namespace rovak::lwdisk

@@ -20,6 +20,32 @@ TEST(HostCommandLine, TakesDrivesAndLeavesTheProgramsArguments) {
   EXPECT_EQ(ParseHostCommandLine({}).encoding, TextEncoding::Auto);
   EXPECT_EQ(ParseHostCommandLine({"--encoding", "utf-8", "m.txt"}).encoding, TextEncoding::Utf8);
   EXPECT_EQ(ParseHostCommandLine({"--encoding=SJIS"}).encoding, TextEncoding::Sjis);
+  EXPECT_TRUE(ParseHostCommandLine({"-h"}).help);
+  EXPECT_TRUE(ParseHostCommandLine({"-V"}).version);
+  // A file whose name begins with "-" is reached as ./-J20 or after "--"; "/" arguments stay the program's.
+  EXPECT_EQ(ParseHostCommandLine({"./-J20", "/J20", "--drive=B=a.d88", "--", "-J20"}).programArguments,
+            (std::vector<std::string>{"./-J20", "/J20", "-J20"}));
+}
+
+TEST(HostCommandLine, RefusesAnArgumentThatLooksLikeAnOptionAndIsNone) {
+  const struct {
+    std::vector<std::string> args;
+    const char* why;
+  } cases[] = {
+      {{"--drive", "B=ok.d88", "-J20", "memo.txt"},
+       "unknown option -J20 (a file of that name is ./-J20, or give it after --)"},
+      {{"--drvie=B=ok.d88"}, "unknown option --drvie; did you mean --drive?"},
+      {{"--drive", "B=ok.d88", "-"},
+       "the keys come from standard input, so the text cannot: give it as a file (./- for one named -)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseHostCommandLine(c.args);
+      ADD_FAILURE() << c.args.back() << " accepted";
+    } catch (const UsageError& e) {
+      EXPECT_STREQ(e.what(), c.why);
+    }
+  }
 }
 
 TEST(HostCommandLine, RefusesBadUsageWithOneLine) {

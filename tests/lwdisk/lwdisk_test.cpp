@@ -77,7 +77,7 @@ TEST(Lwdisk, FormatTakesItsTypeFromTheNameAndNeverReplacesAFileUnasked) {
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "lwdisk: the extension of " + dir.Path("a.bin") +
                              " names no image format (.d88, .imd, .img, .hdb): say the type with --type d88, imd, "
-                             "raw (see lwdisk --help)\n");
+                             "raw (see lwdisk format --help)\n");
   EXPECT_FALSE(std::filesystem::exists(dir.Path("a.bin")));
 
   std::string path = dir.Write("old.d88", std::string("not an image"));
@@ -116,7 +116,7 @@ TEST(Lwdisk, UsageErrorsAreOneLineAndExitWithOne) {
   }
   Result help = Lwdisk({"format", "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("rovak reads and writes it; it is meant for trying rovak out and for\n      tests."),
+  EXPECT_NE(help.out.find("rovak reads and writes it; it is meant for trying rovak out and for\ntests."),
             std::string::npos)
       << help.out;
 }

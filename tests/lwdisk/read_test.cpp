@@ -276,7 +276,7 @@ TEST(LwdiskGet, WritesTheDocumentsThatReadAndNamesTheOthers) {
     Result u = Lwdisk(args);
     EXPECT_EQ(u.status, 1);
     EXPECT_EQ(u.err.find("lwdisk: "), 0u) << u.err;
-    EXPECT_NE(u.err.find("(see lwdisk --help)\n"), std::string::npos) << u.err;
+    EXPECT_NE(u.err.find(" --help)\n"), std::string::npos) << u.err;
   }
   EXPECT_EQ(Lwdisk({"cat", path, "3"}).err, "lwdisk: " + path + ": no document 3\n");
 }
