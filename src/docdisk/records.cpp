@@ -53,7 +53,7 @@ void EncodeCylinderMap(CylinderMap& map) {
 IndexEntry DecodeIndexEntry(const Record& r) {
   namespace e = lw::entry;
   IndexEntry d;
-  d.indexNumber = r[e::kIndexNumber];
+  d.storedNumber = r[e::kIndexNumber];
   d.kind = lw::KindOf(r);
   d.documentId = Bytes(r.data() + e::kDocumentId, e::kDocumentIdSize);
   d.title = DocumentText(r.data() + e::kTitle, e::kTitleSize);

@@ -44,7 +44,7 @@ struct CylinderList {
 enum class DocumentKind : uint8_t { Standard, Free, Free7 };
 
 struct IndexEntry {
-  int indexNumber = 0;  // byte 0x00 as it stands; 0 marks a free slot
+  int storedNumber = 0;  // the document's number, byte 0x00 as it stands; 0 marks a free slot
   DocumentKind kind = DocumentKind::Standard;
   std::string documentId;  // ten single-byte characters, as they stand
   std::string title;       // Shift-JIS, 40 bytes
@@ -59,7 +59,7 @@ IndexEntry DecodeIndexEntry(const Record& r);
 
 // A document of the index as the selection list shows it.
 struct DocumentRow {
-  int16_t indexNumber = 0;  // the slot its record lies in
+  int16_t slot = 0;  // the index slot its record lies in, 1 to 48 (the number of a new document)
   char documentId[11] = {};
   char title[41] = {};      // Shift-JIS; a free kind's from its title unit
   char paperText[7] = {};   // Shift-JIS

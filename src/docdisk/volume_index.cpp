@@ -37,7 +37,7 @@ DocumentRow ReadIndexRecord(DiskSession& disk, int p) {
   row.entry = DecodeIndexEntry(WorkRecord(disk.drive));
   // The slot the record lies in is its index number: a record whose byte 0x00
   // names another slot must not make an overwrite land on that slot.
-  row.indexNumber = static_cast<int16_t>(p);
+  row.slot = static_cast<int16_t>(p);
   CopyText(row.documentId, row.entry.documentId);
   CopyText(row.title, row.entry.title);
   CopyText(row.paperText, row.entry.paperText);
@@ -63,9 +63,9 @@ const DocumentList& ReadIndex(DiskSession& disk, const std::function<void()>& re
   for (int p = 1; p <= lw::kIndexSlots; ++p) {
     DocumentRow row = ReadIndexRecord(disk, p);
     if (recordRead) recordRead();
-    if (row.entry.indexNumber == 0) {
+    if (row.entry.storedNumber == 0) {
       if (!freeFound) {
-        fresh.indexNumber = static_cast<int16_t>(p);
+        fresh.slot = static_cast<int16_t>(p);
         fresh.head = row.head;
         fresh.sector = row.sector;
         freeFound = true;

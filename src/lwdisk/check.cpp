@@ -22,7 +22,7 @@ std::vector<uint8_t> Unit(DiskSession& disk, const std::vector<uint8_t>& cylinde
 // its units make to `expected`. False when its units could not be told.
 bool CheckUnits(DiskSession& disk, const DocumentRow& doc, std::vector<std::string>& faults,
                 std::map<int, uint16_t>& expected) {
-  const std::string who = "the document in slot " + std::to_string(doc.indexNumber);
+  const std::string who = "the document in slot " + std::to_string(doc.slot);
   auto fault = [&](const std::string& what) { faults.push_back(who + ": " + what); };
   const auto& list = doc.entry.cylinders;
   std::vector<uint8_t> dir;
@@ -122,9 +122,9 @@ Findings CheckDisk(DiskSession& disk) {
     faults.push_back("the volume record counts " + std::to_string(v.volume.documentCount) +
                      " documents, the index holds " + std::to_string(v.documents.size()));
   for (const auto& d : v.documents)
-    if (d.entry.indexNumber != d.indexNumber)
-      faults.push_back("index slot " + std::to_string(d.indexNumber) + " holds a record with the index number " +
-                       std::to_string(d.entry.indexNumber));
+    if (d.entry.storedNumber != d.slot)
+      faults.push_back("index slot " + std::to_string(d.slot) + " holds a record with the index number " +
+                       std::to_string(d.entry.storedNumber));
 
   const auto& word = v.map.word;
   if (word[lw::kSystemCylinder] == lw::map::kFree) faults.push_back("the cylinder map marks the system cylinder free");
@@ -135,7 +135,7 @@ Findings CheckDisk(DiskSession& disk) {
 
   std::map<int, int> owner;  // cylinder -> slot
   for (const auto& d : v.documents) {
-    const int slot = d.indexNumber;
+    const int slot = d.slot;
     const std::string who = "the document in slot " + std::to_string(slot);
     if (d.entry.cylinders.empty()) {
       faults.push_back(who + " lists no cylinder");

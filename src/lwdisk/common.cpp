@@ -114,7 +114,7 @@ Listing ReadListing(DiskSession& disk) {
   l.map = disk.cylinderMap;
   for (int p = 1; p <= lw::kIndexSlots; ++p) {
     DocumentRow row = ReadIndexRecord(disk, p);
-    if (row.entry.indexNumber == 0) continue;
+    if (row.entry.storedNumber == 0) continue;
     if (row.kind != DocumentKind::Standard) {
       try {
         ReadFreeFormatTitle(disk, row);
@@ -172,7 +172,7 @@ std::string BreakText(const UnitChainBreak& b) {
 
 DocumentOut ReadDocumentOut(DiskSession& disk, const DocumentRow& doc, const Options& o) {
   const bool sjis = SjisWanted(o);
-  const std::string who = "document " + std::to_string(doc.entry.indexNumber);
+  const std::string who = "document " + std::to_string(doc.entry.storedNumber);
   const DocumentRead read = ReadDocumentText(disk, doc.entry, {.keepWraps = o.Has("wraps")});
   DocumentOut out;
   if (!read.laidOut) {

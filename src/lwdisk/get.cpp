@@ -93,10 +93,10 @@ int Get(const Options& opt, Output& o) {
             continue;
           }
           const std::string path =
-              InFolder(dir, Unique(prefix + "-" + TwoDigits(d.entry.indexNumber), names) + ".txt");
+              InFolder(dir, Unique(prefix + "-" + TwoDigits(d.entry.storedNumber), names) + ".txt");
           try {
             WriteTextFile(dir, path, text.text, opt.Has("force"));
-            if (!opt.Has("quiet")) o.out += path + ": document " + std::to_string(d.entry.indexNumber) + " of " + name + "\n";
+            if (!opt.Has("quiet")) o.out += path + ": document " + std::to_string(d.entry.storedNumber) + " of " + name + "\n";
           } catch (const Failure& e) {
             o.err += "lwdisk: " + e.what + "\n";
             status = 1;

@@ -120,7 +120,7 @@ std::string NotLanword(const DiskImage& image, DiskSession& disk, VolumeInfo& vo
         return "the cylinder map's word of cylinder " + std::to_string(c) + " is " + Hex(word[c], 4) +
                ", a map word has bits for 13 units";
     for (int p = 1; p <= lw::kIndexSlots; ++p) {
-      const int number = ReadIndexRecord(disk, p).entry.indexNumber;
+      const int number = ReadIndexRecord(disk, p).entry.storedNumber;
       if (number > lw::kIndexSlots)
         return "index slot " + std::to_string(p) + " holds the index number " + std::to_string(number) +
                ", an index numbers 1 to " + std::to_string(lw::kIndexSlots);

@@ -98,8 +98,8 @@ Json ListJson(const Listing& v, int disk, int thisYear) {
   Json documents = Json::array();
   for (const DocumentRow& d : v.documents) {
     Json pages = d.entry.pages < 0 ? Json(nullptr) : Json(d.entry.pages);
-    documents.push_back({{"index", d.entry.indexNumber},
-                         {"slot", d.indexNumber},
+    documents.push_back({{"index", d.entry.storedNumber},
+                         {"slot", d.slot},
                          {"id", Shown(d.entry.documentId, TerminalCharset::Utf8)},
                          {"title", Shown(Trimmed(d.title), TerminalCharset::Utf8)},
                          {"paper", Shown(d.entry.paperText, TerminalCharset::Utf8)},
@@ -128,7 +128,7 @@ void ListText(const Listing& v, Output& o) {
   o.out += "\n";
   put(" No  Id          Paper   Kind  Pages  Date    " + Padded("Cylinders", cylinderWidth) + "  Title");
   for (const auto& d : v.documents) {
-    put(Padded(std::to_string(d.entry.indexNumber), 3, true) + "  " + SafeText(d.entry.documentId) + "  " +
+    put(Padded(std::to_string(d.entry.storedNumber), 3, true) + "  " + SafeText(d.entry.documentId) + "  " +
         Padded(SafeText(d.entry.paperText), 6) + "  " + Sjis(lw::Kind(d.kind).text) + "  " +
         Padded(d.entry.pages < 0 ? "?" : std::to_string(d.entry.pages), 5, true) + "  " +
         SafeText(d.entry.date) + "  " + Padded(Cylinders(d), cylinderWidth) + "  " + SafeText(Trimmed(d.title)));

@@ -51,10 +51,10 @@ DocumentNumbers ReadDocumentNumbers(std::span<const std::string> operands) {
 FoundDocument FindDocument(const Listing& listing, int n) {
   FoundDocument found;
   for (const DocumentRow& d : listing.documents) {
-    if (d.entry.indexNumber != n) continue;
+    if (d.entry.storedNumber != n) continue;
     if (found.row) {
       return {nullptr, "index number " + std::to_string(n) + " is in the records of slots " +
-                           std::to_string(found.row->indexNumber) + " and " + std::to_string(d.indexNumber) +
+                           std::to_string(found.row->slot) + " and " + std::to_string(d.slot) +
                            " (lwdisk check)"};
     }
     found.row = &d;

@@ -136,9 +136,9 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
     ReadVolumeInfo(run.disk);
     LoadCylinderMap(run.disk, 0);
     const DocumentRow& fresh = ReadIndex(run.disk).row[0];
-    if (fresh.indexNumber < 1 || fresh.indexNumber > lw::kLastWritableSlot)
+    if (fresh.slot < 1 || fresh.slot > lw::kLastWritableSlot)
       Refuse(file, "no free index slot up to " + std::to_string(lw::kLastWritableSlot));
-    run.targetIndexNumber = fresh.indexNumber;
+    run.targetIndexNumber = fresh.slot;
     run.newDocument = 1;
     SetNewDocumentDefaults(run);
     MakeNewDocumentTitle(run);
@@ -147,7 +147,7 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
     const FoundDocument found = FindDocument(listing, plan.index);
     if (!found.row) throw Failure{image + ": " + found.fault};
     const DocumentRow old = *found.row;
-    run.targetIndexNumber = old.indexNumber;
+    run.targetIndexNumber = old.slot;
     run.newDocument = 0;
     std::memcpy(run.formatSettings.title, old.title, sizeof run.formatSettings.title);
     FormatSettings stored = ReadOldDocument(run.disk, old).format;
@@ -172,7 +172,7 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
     Refuse(file, "the free cylinders do not hold the whole text (--cut writes as much as fits)");
 
   const IndexEntry e = ReadIndexRecord(run.disk, run.targetIndexNumber).entry;
-  std::string line = file + ": " + std::to_string(e.indexNumber) + " " + Shown(e.documentId, out.charset) + " cylinders " +
+  std::string line = file + ": " + std::to_string(e.storedNumber) + " " + Shown(e.documentId, out.charset) + " cylinders " +
                      CylinderText(e.cylinders) + " pages " + std::to_string(e.pages);
   if (part.number) line += " part " + std::to_string(part.number);
   if (part.substitutes)

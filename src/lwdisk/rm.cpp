@@ -42,9 +42,9 @@ std::string Release(DiskSession& disk, const DocumentRow& doc, const std::set<in
   LoadCylinderMap(disk, n);
   ReleaseOldDocument(disk);
   Record blank{};
-  WriteRecord(disk, lw::kSystemCylinder, lw::IndexSlotPlace(doc.indexNumber), blank.data(), kRecordSize);
+  WriteRecord(disk, lw::kSystemCylinder, lw::IndexSlotPlace(doc.slot), blank.data(), kRecordSize);
 
-  std::string line = "removed " + std::to_string(doc.entry.indexNumber) + " " + Shown(doc.entry.documentId, charset);
+  std::string line = "removed " + std::to_string(doc.entry.storedNumber) + " " + Shown(doc.entry.documentId, charset);
   line += freed.empty() ? ", no cylinder freed" : ", cylinders freed " + freed;
   if (!shared.empty()) line += ", kept " + shared + " (another document names them)";
   return line + "\n";
@@ -65,7 +65,7 @@ int Remove(const Options& o, Output& out) {
     // The cylinders of the documents that stay are never freed.
     std::set<int> kept;
     for (const DocumentRow& d : listing.documents)
-      if (std::none_of(chosen.begin(), chosen.end(), [&](const DocumentRow& c) { return c.indexNumber == d.indexNumber; }))
+      if (std::none_of(chosen.begin(), chosen.end(), [&](const DocumentRow& c) { return c.slot == d.slot; }))
         kept.insert(d.entry.cylinders.begin(), d.entry.cylinders.end());
     for (const DocumentRow& d : chosen) lines += Release(disk, d, kept, out.charset);
   } catch (const DiskError& e) {

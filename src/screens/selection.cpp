@@ -197,7 +197,7 @@ int16_t PickDocumentNumber(Run& run) {
       run.disk.drive.cylinder = lw::kSystemCylinder;
       run.disk.drive.head = row.head;
       run.disk.drive.sector = row.sector;
-      return row.indexNumber;
+      return row.slot;
     }
     if (k == UpPressed) {
       if (page == 0) {

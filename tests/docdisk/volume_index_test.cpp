@@ -83,12 +83,12 @@ TEST(ReadIndex, StopsOnceItHasMetTheCountedDocumentsAndAFreeSlot) {
     EXPECT_EQ(r.counter.transfers(), 1 + c.reads);
     EXPECT_EQ(r.dots(), c.reads);
     const DocumentList& list = r.d.run.disk.documentList;
-    EXPECT_EQ(list.row[0].indexNumber, c.freeSlot);
+    EXPECT_EQ(list.row[0].slot, c.freeSlot);
     lw::SectorPlace at = lw::IndexSlotPlace(c.freeSlot);
     EXPECT_EQ(list.row[0].head, at.head);
     EXPECT_EQ(list.row[0].sector, at.sector);
     ASSERT_EQ(list.count, int(c.listed.size()));
-    for (int i = 0; i < list.count; ++i) EXPECT_EQ(list.row[i + 1].indexNumber, c.listed[i]);
+    for (int i = 0; i < list.count; ++i) EXPECT_EQ(list.row[i + 1].slot, c.listed[i]);
   }
 }
 
@@ -99,8 +99,8 @@ TEST(ReadIndex, AFullIndexListsFortySevenDocumentsAndOffersNoSlot) {
   r.Read();
   EXPECT_EQ(r.dots(), 48);
   EXPECT_EQ(r.d.run.disk.documentList.count, 47);
-  EXPECT_EQ(r.d.run.disk.documentList.row[47].indexNumber, 47);
-  EXPECT_EQ(r.d.run.disk.documentList.row[0].indexNumber, 0);
+  EXPECT_EQ(r.d.run.disk.documentList.row[47].slot, 47);
+  EXPECT_EQ(r.d.run.disk.documentList.row[0].slot, 0);
 }
 
 TEST(ReadIndex, FillsTheNewDocumentRowAndTheProgressLine) {
@@ -146,7 +146,7 @@ TEST(ReadIndex, RowsOfTheThreeKinds) {
   for (int i = 0; i < 5; ++i) {
     const DocumentRow& row = list.row[i + 1];
     SCOPED_TRACE(i);
-    EXPECT_EQ(row.indexNumber, want[i].index);
+    EXPECT_EQ(row.slot, want[i].index);
     EXPECT_EQ(row.documentId, want[i].id);
     EXPECT_EQ(row.title, want[i].title);
     EXPECT_EQ(row.paperText, Sjis("Ｂ４横"));
@@ -177,7 +177,7 @@ TEST(ReadIndex, AFreeRecordThatNamesNoTitleUnitOrNoCylinderKeepsItsOwnTitle) {
 TEST(ReadIndex, ARecordNamingAnotherSlotIsListedUnderItsOwnSlot) {
   IndexRun r({.documents = {{.slot = 3, .indexByte = 7}}, .documentCount = 1});
   r.Read();
-  EXPECT_EQ(r.d.run.disk.documentList.row[1].indexNumber, 3);
+  EXPECT_EQ(r.d.run.disk.documentList.row[1].slot, 3);
   EXPECT_EQ(r.d.run.disk.documentList.row[1].sector, 7);
 }
 

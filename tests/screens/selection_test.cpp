@@ -135,7 +135,7 @@ void FillList(Run& run, int count, int16_t freeSlot = 1) {
     std::memcpy(to, from.data(), std::min(from.size(), size - 1));
   };
   DocumentRow& zero = l.row[0];
-  zero.indexNumber = freeSlot;
+  zero.slot = freeSlot;
   set(zero.documentId, sizeof zero.documentId, "0000000000");
   set(zero.title, sizeof zero.title, Sjis("【　新　規　文　書　】　　　　　　　　　"));
   set(zero.paperText, sizeof zero.paperText, Sjis("Ａ４縦"));
@@ -144,7 +144,7 @@ void FillList(Run& run, int count, int16_t freeSlot = 1) {
   zero.sector = static_cast<uint8_t>(4 + freeSlot);
   for (int r = 1; r <= count; ++r) {
     DocumentRow& row = l.row[r];
-    row.indexNumber = static_cast<int16_t>(r + 1);
+    row.slot = static_cast<int16_t>(r + 1);
     char id[16];
     std::snprintf(id, sizeof id, "ABCD0000%02d", (r + 1) % 100);
     set(row.documentId, sizeof row.documentId, id);
