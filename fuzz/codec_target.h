@@ -1,5 +1,5 @@
 // What every codec's fuzz target checks on any bytes: decoding refuses
-// (ImageError) or gives tracks; an image saved without a write is the
+// (ImageError) or gives tracks, read whole or a track at a time alike; an image saved without a write is the
 // identical file; a written sector reads back from the saved file with its new
 // data and every other sector as before; a fresh file of the image reads back
 // with the same sectors.
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/image/codecs.h"
+#include "image/codecs.h"
 
 namespace rovak::fuzz {
 
@@ -43,30 +43,41 @@ inline bool SameSectors(const DiskImage& a, const DiskImage& b, bool marks) {
 
 inline int FuzzCodec(const ImageCodec& codec, const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
-  codec.recognise(bytes);
+  codec.claim(*MemorySource(bytes));
   DiskImage image;
   try {
     image = codec.decode(bytes);
   } catch (const ImageError&) {
     return 0;
   }
-  Require(codec.encode(image) == bytes, "saved without a write, the file differs");
+  Require(FileOf(codec, image) == bytes, "saved without a write, the file differs");
+
+  // Read a track at a time, as a run reads it: each track as the whole read gives it.
+  DiskImage lazy = codec.open(MemorySource(bytes), 1);
+  for (const auto& t : image.tracks) {
+    const ImageTrack* u = lazy.Track(t.cylinder, t.head);
+    Require(u && u->sectors.size() == t.sectors.size(), "a track read alone reads otherwise");
+  }
 
   // Write the first sector that has data, as the device does: whole, 128 << N bytes.
   DiskImage changed = image;
   ImageSector* target = nullptr;
+  ImageTrack* track = nullptr;
   for (auto& t : changed.tracks)
     for (auto& s : t.sectors)
-      if (!target && !s.data.empty()) target = &s;
+      if (!target && !s.data.empty()) {
+        target = &s;
+        track = &t;
+      }
   if (target) {
     size_t length = target->n <= 3 ? size_t{128} << target->n : target->data.size();
     std::vector<uint8_t> fresh(length);
     for (size_t i = 0; i < length; ++i) fresh[i] = static_cast<uint8_t>(i < target->data.size() ? ~target->data[i] : i);
-    changed.SetData(*target, fresh);
+    DiskImage::SetData(*track, *target, fresh);
     target->written = true;
     DiskImage again;
     try {
-      again = codec.decode(codec.encode(changed));
+      again = codec.decode(FileOf(codec, changed));
     } catch (const ImageError&) {
       // A codec may refuse to save what it cannot hold, but never write a file it cannot read.
       return 0;
@@ -77,10 +88,10 @@ inline int FuzzCodec(const ImageCodec& codec, const uint8_t* data, size_t size) 
 
   // A fresh file, as a conversion makes one.
   DiskImage bare = image;
-  bare.fileFormat.clear();
+  bare.Detach();
   std::vector<uint8_t> made;
   try {
-    made = codec.encode(bare);
+    made = FileOf(codec, bare);
   } catch (const ImageError&) {
     return 0;  // more than a fresh file of this format holds
   }

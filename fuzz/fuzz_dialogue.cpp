@@ -14,7 +14,7 @@
 
 #include "dialogue_input.h"
 #include "driver/program.h"
-#include "host/image/image_device.h"
+#include "image/image_device.h"
 #include "screens/run_state.h"
 #include "support/scripted_console.h"
 

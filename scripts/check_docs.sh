@@ -69,13 +69,26 @@ while read -r command; do
   done
 done < <("$build/lwdisk" --help | sed -nE 's/^  lwdisk ([a-z]+).*/\1/p')
 
-# Every image extension the help names is completed as an image.
+# The formats as the table gives them through the help: every image extension
+# completed as an image and named in the page, and no other; every --type name
+# completed and named in the page.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for extension in $("$build/lwdisk" --help | grep -oE '(^|[ (,])\.[a-z0-9]{2,4}\b' | tr -d ' (,' | sort -u); do
+extensions=$("$build/lwdisk" help format | grep -oE '(^|[ (,])\.[a-z0-9]{2,4}\b' | tr -d ' (,' | sort -u)
+for extension in $extensions; do
   touch "$scratch/disk$extension"
   (cd "$scratch" && complete_words ls "") | grep -qxF "disk$extension" ||
     fail "the completion does not offer $extension files as images"
+  grep -qF -- "$extension" <<<"$lwdisk_text" || fail "man/lwdisk.1 does not name $extension, which lwdisk help format does"
+done
+completed=$(sed -nE "s/^ *local images='([^']*)'.*/\1/p" completion/lwdisk | tr '|' '\n' | sed 's/^/./' | sort -u)
+[ "$completed" = "$extensions" ] ||
+  fail "the completion's image extensions ($(echo $completed)) are not the formats' ($(echo $extensions))"
+types=$("$build/lwdisk" help format | sed -nE 's/.*--type \(([a-z0-9, ]+)\).*/\1/p' | tr -d ' ' | tr ',' '\n' | sort)
+offered=$(complete_words format --type "" | sort)
+[ "$offered" = "$types" ] || fail "the completion offers the types $(echo $offered), the table has $(echo $types)"
+for type in $types; do
+  grep -qE -- "(^|[^a-z0-9])$type([^a-z0-9]|$)" <<<"$lwdisk_text" || fail "man/lwdisk.1 does not name the type $type"
 done
 
 # Installed into a prefix: the programs run and the pages open.

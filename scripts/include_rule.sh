@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes from a layer above its own. The layers,
 # lowest first: base, floppy, docdisk, convert, screens, driver, host; the image
-# files (host/image) stand on floppy alone; lwdisk stands on driver and image.
+# layer stands on floppy alone; lwdisk stands on driver and image.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,13 +10,13 @@ allowed() {
   case "$1" in
     base) echo "base" ;;
     floppy) echo "base floppy" ;;
-    host/image) echo "base floppy host/image" ;;
+    image) echo "base floppy image" ;;
     docdisk) echo "base floppy docdisk" ;;
     convert) echo "base floppy docdisk convert" ;;
     screens) echo "base floppy docdisk convert screens" ;;
     driver) echo "base floppy docdisk convert screens driver" ;;
-    host) echo "base floppy docdisk convert screens driver host/image host" ;;
-    lwdisk) echo "base floppy docdisk convert screens driver host/image lwdisk" ;;
+    host) echo "base floppy docdisk convert screens driver image host" ;;
+    lwdisk) echo "base floppy docdisk convert screens driver image lwdisk" ;;
     *) echo "" ;;
   esac
 }
@@ -24,7 +24,6 @@ allowed() {
 # The layer of a path below src/ (a file, or an included name).
 layer() {
   case "$1" in
-    host/image/*) echo "host/image" ;;
     */*) echo "${1%%/*}" ;;
     *) echo "?" ;;
   esac

@@ -1,16 +1,16 @@
 // Writes the fuzz targets' seeds: small valid files of each format with the
 // oddities real ones have, whole LANWORD disks blank and with documents in
 // each format, and the dialogue target's inputs over its base disk.
-//   make_seeds DIR   → DIR/d88/*, DIR/imd/*, DIR/raw/*, DIR/dialogue/*
+//   make_seeds DIR   → DIR/image/* (FORMAT-NAME), DIR/dialogue/*
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 
 #include "dialogue_input.h"
-#include "host/image/codecs.h"
-#include "host/image/image_builder.h"
-#include "host/image/image_file.h"
+#include "image/codecs.h"
+#include "image/image_builder.h"
+#include "image/image_file.h"
 
 using namespace rovak;
 using Bytes = std::vector<uint8_t>;
@@ -50,10 +50,9 @@ int main(int argc, char** argv) {
       {0, {{0, 0, 2, 0, 0x40, 0, 0, Pattern(128, 3), 9}, {0, 0, 1, 0, 0x40, 0, 0, Pattern(128, 4)}}},
       {1, {{0, 1, 1, 1, 0x00, 0, 0, Pattern(100, 5)}}},
   };
-  Put(out + "/d88", "odd", test::BuildD88(odd, {.name = "SEED", .gap = 3}));
-  Put(out + "/d88", "old-header", test::BuildD88(odd, {.oldHeader = true, .protect = 0x10}));
-  Put(out + "/d88", "no-tracks", test::BuildD88({}));
-  Put(out + "/d88", "lanword-start", FileOf(*CodecByName("d88"), FirstTracks(4)));
+  Put(out + "/image", "d88-odd", test::BuildD88(odd, {.name = "SEED", .gap = 3}));
+  Put(out + "/image", "d88-old-header", test::BuildD88(odd, {.oldHeader = true, .protect = 0x10}));
+  Put(out + "/image", "d88-no-tracks", test::BuildD88({}));
 
   std::vector<Bytes> records = {{0}, {2, 0x11}, {4, 0x44}, {6, 0x66}, {8, 0x88}};
   for (uint8_t type : {1, 3, 5, 7}) {
@@ -67,10 +66,9 @@ int main(int argc, char** argv) {
       {3, 1, 0, 1, {1, 2}, {9, 1}, {1, 1}, {{2, 0x22}, {0}}},
       {5, 2, 1, 2, {}, {}, {}, {}},
   };
-  Put(out + "/imd", "odd", test::BuildImd(tracks, "seed\r\n"));
-  Put(out + "/imd", "lanword-start", FileOf(*CodecByName("imd"), FirstTracks(4)));
+  Put(out + "/image", "imd-odd", test::BuildImd(tracks, "seed\r\n"));
 
-  Put(out + "/raw", "lanword", FileOf(*CodecByName("raw"), test::PatternedImage()));
+  Put(out + "/image", "raw-lanword", FileOf(*CodecByName("raw"), test::PatternedImage()));
 
   // Whole disks: blank (the format's filler, the system cylinder of an empty
   // disk), and with a document of each kind.
@@ -78,9 +76,10 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> empty = fuzz::BaseDiskView(test::LanwordImage());
   fuzz::CraftDisk(blank, {empty.data(), size_t{52 * 256}});
   const DiskImage written = fuzz::DialogueBase();
-  for (const char* format : {"d88", "imd", "raw"}) {
-    Put(out + "/" + format, "lanword-blank", FileOf(*CodecByName(format), blank));
-    Put(out + "/" + format, "lanword-written", FileOf(*CodecByName(format), written));
+  for (const ImageCodec& codec : ImageCodecs()) {
+    Put(out + "/image", std::string(codec.name) + "-lanword-start", FileOf(codec, FirstTracks(4)));
+    Put(out + "/image", std::string(codec.name) + "-lanword-blank", FileOf(codec, blank));
+    Put(out + "/image", std::string(codec.name) + "-lanword-written", FileOf(codec, written));
   }
 
   // The dialogue: a new document, an overwrite of each kind, a cancel, CTRL+C

@@ -3,8 +3,7 @@
 #include <optional>
 
 #include "base/option_parser.h"
-
-#include "host/image/codecs.h"
+#include "image/codecs.h"
 
 namespace rovak {
 

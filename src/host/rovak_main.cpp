@@ -16,7 +16,7 @@
 #include "screens/run_state.h"
 #include "host/cmdline.h"
 #include "host/ending_line.h"
-#include "host/image/image_file.h"
+#include "image/image_file.h"
 #include "host/terminal.h"
 
 namespace rovak {

@@ -246,6 +246,7 @@ int Check(const Options& opt, Output& o) {
   int status = 0;
   for (int d : disks) {
     file->ChooseDisk(d);
+    file->ReadEveryTrack();  // a broken track anywhere is reported, as by info
     DiskSession disk;
     disk.device = &file->device();
     Findings f = CheckDisk(disk);

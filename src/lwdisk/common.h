@@ -15,8 +15,8 @@
 #include "base/terminal_charset.h"
 #include "docdisk/disk_session.h"
 #include "floppy/sector_io.h"
-#include "host/image/codecs.h"
-#include "host/image/image_file.h"
+#include "image/codecs.h"
+#include "image/image_file.h"
 
 namespace rovak::lwdisk {
 

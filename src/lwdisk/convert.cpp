@@ -26,8 +26,9 @@ int Convert(const Options& o, Output& output) {
   auto file = OpenImage(in, o);
   if (file->Disks() > 1 && !o.disk)
     throw Failure{in + " holds " + std::to_string(file->Disks()) + " disks: choose one with --disk N"};
+  file->ReadEveryTrack();
   DiskImage image = file->image()->image();
-  image.fileFormat.clear();  // a fresh file in the new format
+  image.Detach();  // a fresh file in the new format
   std::vector<uint8_t> bytes;
   DiskImage back;
   try {

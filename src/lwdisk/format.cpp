@@ -24,7 +24,7 @@ DiskImage BlankDisk(const std::string& name) {
         std::copy(view.begin(), view.end(), drive.workBlock.begin());
         drive.view = drive.workBlock.data();
         ViewToDisk(drive, 0, kRecordSize);
-        image.SetData(s, std::span(drive.sectorBuffer).first(kRecordSize));
+        DiskImage::SetData(*track, s, std::span(drive.sectorBuffer).first(kRecordSize));
       }
   };
   for (int h = 0; h < lw::kHeads; ++h)

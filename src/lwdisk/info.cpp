@@ -132,8 +132,9 @@ std::string NotLanword(const DiskImage& image, DiskSession& disk, VolumeInfo& vo
 }
 
 void DescribeDisk(ImageFile& file, Output& o) {
+  file.ReadEveryTrack();
   const DiskImage& image = file.image()->image();
-  if (file.codec()->name == std::string("d88")) {
+  if (image.format == ImageFormat::D88) {
     o.out += "  name \"" + Shown(image.name, o.charset) + "\", media " + D88MediaName(image.mediaByte) + " (" +
              Hex(static_cast<unsigned>(image.mediaByte), 2) + "), " +
              (image.writeProtected ? "write-protected" : "not write-protected") + " (" +
@@ -160,10 +161,10 @@ int Info(const Options& opt, Output& o) {
   const int disks = file->Disks();
   const DiskImage& first = file->image()->image();
   o.out += opt.files[0] + ": " + codec.title;
-  if (codec.name == std::string("raw")) o.out += ", " + std::to_string(first.file.size()) + " bytes";
-  if (codec.name == std::string("d88")) o.out += ", " + std::to_string(disks) + (disks == 1 ? " disk" : " disks");
+  if (codec.format == ImageFormat::Raw) o.out += ", " + std::to_string(first.file->size()) + " bytes";
+  if (codec.format == ImageFormat::D88) o.out += ", " + std::to_string(disks) + (disks == 1 ? " disk" : " disks");
   o.out += "\n";
-  if (codec.name == std::string("imd")) {
+  if (codec.format == ImageFormat::Imd) {
     // The header line, then the comment, line by line.
     std::string text = first.comment;
     size_t at = 0;

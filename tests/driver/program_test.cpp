@@ -6,7 +6,7 @@
 #include "screens/selection.h"
 #include "screens/console.h"
 #include "base/charset.h"
-#include "host/image/image_device.h"
+#include "image/image_device.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 

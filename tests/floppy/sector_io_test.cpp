@@ -6,7 +6,7 @@
 #include "screens/console.h"
 #include "screens/run_state.h"
 #include "base/charset.h"
-#include "host/image/image_device.h"
+#include "image/image_device.h"
 #include "support/scripted_console.h"
 
 namespace rovak {

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "base/charset.h"
-#include "host/image/codecs.h"
+#include "image/codecs.h"
 #include "support/lanword_fixture.h"
 #include "support/pty_run.h"
 #include "support/temp_dir.h"
@@ -140,7 +140,7 @@ TEST(RovakEnd, OneLineSaysHowTheRunEnded) {
     Disk d;
     DiskImage image = test::LanwordImage();
     image.writeProtected = true;
-    std::string path = d.dir.Write("disk.d88", EncodeD88(image));
+    std::string path = d.dir.Write("disk.d88", FileOf(CodecOf(ImageFormat::D88), image));
     Ran r = Rovak(d.dir, "--drive B=" + path + " " + d.text, kNewDocument);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "rovak: drive B (" + path + "): the D88 image is write-protected (its header's write-protect "

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/image/disk_image.h"
+#include "image/disk_image.h"
 #include "support/lanword_fixture.h"
 #include "support/pty_run.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "base/charset.h"
-#include "host/image/codecs.h"
+#include "image/codecs.h"
 #include "support/lanword_fixture.h"
 #include "support/utf16.h"
 #include "support/temp_dir.h"
@@ -29,7 +29,7 @@ Result RunOn(const test::TempDir& dir, const std::string& text, const std::strin
   test::FixtureDisk disk;
   disk.documents = {{.slot = 1, .cylinders = {2}}};
   DiskImage fresh = test::LanwordImage(disk);
-  const std::string image = dir.Write("disk.d88", EncodeD88(fresh));
+  const std::string image = dir.Write("disk.d88", FileOf(CodecOf(ImageFormat::D88), fresh));
   const std::string keys = dir.Write("keys", std::string("B\r\ry"));
   const std::string command = "SOURCE_DATE_EPOCH=946684800 TZ=UTC LC_ALL=C.UTF-8 " + std::string(ROVAK_BINARY) +
                               " --drive B=" + image + " " + options + " " + text + " <" + keys + " >" +

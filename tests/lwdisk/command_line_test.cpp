@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/charset.h"
-#include "host/image/codecs.h"
+#include "image/codecs.h"
 #include "lwdisk/command.h"
 #include "support/lanword_fixture.h"
 #include "support/lwdisk_run.h"

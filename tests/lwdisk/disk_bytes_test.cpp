@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "docdisk/layout.h"
-#include "host/image/codecs.h"
+#include "image/codecs.h"
 #include "host/rovak_main.h"
 #include "support/lanword_fixture.h"
 #include "support/lwdisk_run.h"

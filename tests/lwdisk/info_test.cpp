@@ -2,8 +2,8 @@
 // and on a D88 file of two disks.
 #include <gtest/gtest.h>
 
-#include "host/image/codecs.h"
-#include "host/image/image_builder.h"
+#include "image/codecs.h"
+#include "image/image_builder.h"
 #include "lwdisk/command.h"
 #include "support/lanword_fixture.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/image/image_file.h"
+#include "image/image_file.h"
 #include "support/temp_dir.h"
 
 namespace rovak {
@@ -73,8 +73,8 @@ TEST(Libdsk, ReadsAnImdImageThatLwdiskMade) {
   // dskdump copies every sector into an image file of its own making; its data is ours.
   std::string copy = dir.Path("copy.imd");
   ASSERT_EQ(std::system(("dskdump " + image + " " + copy + " -otype imd >/dev/null 2>&1").c_str()), 0);
-  ImageDevice ours(DecodeImd(test::ReadFile(image)));
-  ImageDevice theirs(DecodeImd(test::ReadFile(copy)));
+  ImageDevice ours(Decode(ImageFormat::Imd, test::ReadFile(image)));
+  ImageDevice theirs(Decode(ImageFormat::Imd, test::ReadFile(copy)));
   for (int c = 0; c < kCylinders; ++c)
     for (int h = 0; h < kHeads; ++h)
       for (int s = 1; s <= kSectorsPerTrack; ++s) {

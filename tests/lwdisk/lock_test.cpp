@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "host/image/image_file.h"
+#include "image/image_file.h"
 #include "support/lanword_fixture.h"
 #include "support/lwdisk_run.h"
 #include "support/temp_dir.h"

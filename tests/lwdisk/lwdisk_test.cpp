@@ -9,7 +9,8 @@
 
 #include "docdisk/layout.h"
 #include "base/charset.h"
-#include "host/image/image_file.h"
+#include "image/image_builder.h"
+#include "image/image_file.h"
 #include "support/lanword_fixture.h"
 #include "support/lwdisk_run.h"
 #include "support/temp_dir.h"
@@ -41,13 +42,15 @@ std::string FileOf(const test::TempDir& dir, const std::string& stem, const char
 
 TEST(Lwdisk, FormatMakesABlankDiskOfEachTypeThatTheProgramReads) {
   test::TempDir dir;
-  for (const char* type : {"d88", "imd", "raw"}) {
+  for (const ImageCodec& codec : ImageCodecs()) {
+    const char* type = codec.name;
     SCOPED_TRACE(type);
     std::string path = dir.Path(std::string("blank.") + type);
     Result r = Lwdisk({"format", path, "--type", type, "--name", "WXYZ"});
     ASSERT_EQ(r.status, 0) << r.err;
     auto file = ImageFile::Open(path);
     EXPECT_STREQ(file->codec()->name, type);
+    file->ReadEveryTrack();
     EXPECT_EQ(test::DocumentCount(file->image()->image()), 0);
     EXPECT_EQ(test::MapWord(file->image()->image(), 1), lw::kAllUnits);
     for (int c = 2; c <= kMapCylinders; ++c) ASSERT_EQ(test::MapWord(file->image()->image(), c), 0) << c;
@@ -68,16 +71,16 @@ TEST(Lwdisk, FormatMakesABlankDiskOfEachTypeThatTheProgramReads) {
 TEST(Lwdisk, FormatTakesItsTypeFromTheNameAndNeverReplacesAFileUnasked) {
   test::TempDir dir;
   EXPECT_EQ(Lwdisk({"format", dir.Path("a.imd")}).status, 0);
-  EXPECT_TRUE(RecogniseImd(test::ReadFile(dir.Path("a.imd"))));
+  EXPECT_EQ(test::Detected(test::ReadFile(dir.Path("a.imd"))), ImageFormat::Imd);
   EXPECT_EQ(Lwdisk({"format", dir.Path("a.hdb")}).status, 0);
   EXPECT_EQ(test::ReadFile(dir.Path("a.hdb")).size(), kRawImageSize);
   EXPECT_EQ(Lwdisk({"format", dir.Path("a.D88"), "--name", "ﾃｽﾄ"}).status, 0);
-  EXPECT_EQ(DecodeD88(test::ReadFile(dir.Path("a.D88"))).name, Sjis("ﾃｽﾄ"));
+  EXPECT_EQ(Decode(ImageFormat::D88, test::ReadFile(dir.Path("a.D88"))).name, Sjis("ﾃｽﾄ"));
   Result unknown = Lwdisk({"format", dir.Path("a.bin")});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "lwdisk: the extension of " + dir.Path("a.bin") +
-                             " names no image format (.d88, .imd, .img, .hdb): say the type with --type d88, imd, "
-                             "raw (see lwdisk format --help)\n");
+                             " names no image format (" + FormatExtensions() +
+                             "): say the type with --type " + FormatNames(", ") + " (see lwdisk format --help)\n");
   EXPECT_FALSE(std::filesystem::exists(dir.Path("a.bin")));
 
   std::string path = dir.Write("old.d88", std::string("not an image"));
@@ -86,7 +89,7 @@ TEST(Lwdisk, FormatTakesItsTypeFromTheNameAndNeverReplacesAFileUnasked) {
   EXPECT_EQ(r.err, "lwdisk: " + path + ": the file exists (--force replaces it)\n");
   EXPECT_EQ(test::ReadFile(path), std::vector<uint8_t>({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}));
   EXPECT_EQ(Lwdisk({"format", path, "--force"}).status, 0);
-  EXPECT_TRUE(RecogniseD88(test::ReadFile(path)));
+  EXPECT_EQ(test::Detected(test::ReadFile(path)), ImageFormat::D88);
 
   // Nor one that a run holds.
   auto held = ImageFile::Open(path);
@@ -319,7 +322,7 @@ TEST(Lwdisk, CheckFindsEachInconsistency) {
     SCOPED_TRACE(c.name);
     DiskImage image = test::LanwordImage(ThreeDocuments());
     c.damage(image);
-    std::string path = dir.Write("damaged.d88", FileOf(*CodecByName("d88"), image));
+    std::string path = dir.Write("damaged.d88", FileOf(CodecOf(ImageFormat::D88), image));
     Result r = Lwdisk({"check", path});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(path + ": " + c.fault + "\n"), std::string::npos) << r.out;
@@ -341,7 +344,7 @@ TEST(Lwdisk, CheckPassesSoundDisksAndThoseTheProgramWrote) {
     disks.push_back(run.device.image());
   }
   for (size_t i = 0; i < disks.size(); ++i) {
-    std::string path = dir.Write("sound.img", FileOf(*CodecByName("raw"), disks[i]));
+    std::string path = dir.Write("sound.img", FileOf(CodecOf(ImageFormat::Raw), disks[i]));
     Result r = Lwdisk({"check", path});
     EXPECT_EQ(r.status, 0) << i << "\n" << r.out;
     EXPECT_EQ(r.out, path + ": the tables agree\n");
@@ -360,7 +363,7 @@ TEST(Lwdisk, CheckJudgesAFreeDocumentByItsCylindersAlone) {
                     {.slot = 3, .kind = DocumentKind::Free7, .cylinders = {9}, .units = 7, .titleUnit = 5,
                      .standardUnits = false}};
   test::TempDir dir;
-  const std::string path = dir.Write("free.img", FileOf(*CodecByName("raw"), test::LanwordImage(disk)));
+  const std::string path = dir.Write("free.img", FileOf(CodecOf(ImageFormat::Raw), test::LanwordImage(disk)));
   Result r = Lwdisk({"check", path});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, path + ": the tables agree\n");
@@ -393,7 +396,7 @@ TEST(Lwdisk, CheckRepairRebuildsTheCountAndTheMapFromTheIndex) {
     c.damage(damaged);
     const DiskImage before = test::LanwordImage(damaged);
     test::TempDir dir;
-    const std::string path = dir.Write("disk.d88", FileOf(*CodecByName("d88"), before));
+    const std::string path = dir.Write("disk.d88", FileOf(CodecOf(ImageFormat::D88), before));
     EXPECT_EQ(Lwdisk({"check", path}).status, 1);
 
     Result r = Lwdisk({"check", path, "--repair"});
@@ -403,7 +406,7 @@ TEST(Lwdisk, CheckRepairRebuildsTheCountAndTheMapFromTheIndex) {
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(again.out, path + ": the tables agree\n");
 
-    const DiskImage after = ImageFile::Open(path)->image()->image();
+    const DiskImage after = CodecOf(ImageFormat::D88).decode(test::ReadFile(path));
     for (const test::Address& a : test::DifferingSectors(before, after))
       EXPECT_TRUE(a.cylinder == 1 && a.head == 0 && a.sector <= 2) << test::ToString(a);
     EXPECT_EQ(test::DocumentCount(after), 5);
@@ -423,7 +426,7 @@ TEST(Lwdisk, CheckRepairTouchesNothingWhenTwoRecordsClaimACylinder) {
   disk.zeroedMap = true;
   disk.documents[2].listedCylinders = {7, 5};  // slot 4 lists the free document's cylinder 5 as well
   test::TempDir dir;
-  const std::string path = dir.Write("disk.img", FileOf(*CodecByName("raw"), test::LanwordImage(disk)));
+  const std::string path = dir.Write("disk.img", FileOf(CodecOf(ImageFormat::Raw), test::LanwordImage(disk)));
   const std::vector<uint8_t> bytes = test::ReadFile(path);
   Result r = Lwdisk({"check", path, "--repair"});
   EXPECT_EQ(r.status, 1);
@@ -437,11 +440,12 @@ TEST(Lwdisk, ConvertBetweenEveryPairKeepsEverySectorsData) {
   test::TempDir dir;
   DiskImage source = test::LanwordImage(ThreeDocuments());
   FindTrack(source, 40, 1)->sectors[3].deleted = true;  // a deleted mark, which every format but raw keeps
-  for (const char* from : {"d88", "imd", "raw"})
-    for (const char* to : {"d88", "imd", "raw"}) {
+  for (const ImageCodec& a : ImageCodecs())
+    for (const ImageCodec& b : ImageCodecs()) {
+      const char *from = a.name, *to = b.name;
       SCOPED_TRACE(std::string(from) + " to " + to);
       DiskImage image = source;
-      if (std::string(from) == "raw" || std::string(to) == "raw") FindTrack(image, 40, 1)->sectors[3].deleted = false;
+      if (a.format == ImageFormat::Raw || b.format == ImageFormat::Raw) FindTrack(image, 40, 1)->sectors[3].deleted = false;
       std::string in = FileOf(dir, "in", from);
       ReplaceFile(in, FileOf(Codec(from), image));
       std::string out = FileOf(dir, "out", to);
@@ -483,7 +487,7 @@ TEST(Lwdisk, ConvertRefusesWhatTheTargetCannotHoldAndWritesNothing) {
   std::string in = dir.Path("in.d88");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    ReplaceFile(in, FileOf(*CodecByName("d88"), *c.image));
+    ReplaceFile(in, FileOf(CodecOf(ImageFormat::D88), *c.image));
     std::string out = FileOf(dir, "out", c.to);
     Result r = Lwdisk({"convert", in, out});
     EXPECT_EQ(r.status, 1);

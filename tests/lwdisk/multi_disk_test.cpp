@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/image/image_file.h"
+#include "image/image_file.h"
 #include "lwdisk/command.h"
 #include "support/lanword_fixture.h"
 #include "support/temp_dir.h"
@@ -19,7 +19,7 @@ constexpr const char* kKeys = "B\r\ry";  // drive B, the new-document row, the f
 
 std::vector<uint8_t> D88Of(DiskImage image, const std::string& name) {
   image.name = name;
-  return FileOf(*CodecByName("d88"), std::move(image));
+  return FileOf(CodecOf(ImageFormat::D88), std::move(image));
 }
 
 int Lwdisk(const std::vector<std::string>& args, std::string& out) {
@@ -47,9 +47,9 @@ TEST(MultiDiskD88, TheProgramWritesTheSecondDiskAndLeavesTheRestOfTheFile) {
   EXPECT_NE(out.find("\n\nDisk       2 of 2  SECOND\nVolume"), std::string::npos) << out;
 
   // The same run in memory on the second disk alone.
-  test::DiskRun reference(DecodeD88(second), kKeys);
+  test::DiskRun reference(Decode(ImageFormat::D88, second), kKeys);
   ASSERT_EQ(reference.RunToEnd({text}), 0);
-  const std::vector<uint8_t> written = FileOf(*CodecByName("d88"), reference.device.image());
+  const std::vector<uint8_t> written = FileOf(CodecOf(ImageFormat::D88), reference.device.image());
 
   std::string command = "SOURCE_DATE_EPOCH=946684800 TZ=UTC " + std::string(ROVAK_BINARY) + " --drive B:2=" + path +
                         " " + text + " <" + dir.Write("keys", std::string(kKeys)) + " >/dev/null 2>&1";

@@ -6,7 +6,7 @@
 #include "base/charset.h"
 #include "docdisk/layout.h"
 #include "docdisk/volume_index.h"
-#include "host/image/codecs.h"
+#include "image/codecs.h"
 #include "lwdisk/command.h"
 #include "support/lanword_fixture.h"
 #include "support/lwdisk_run.h"
@@ -33,7 +33,7 @@ DiskImage Rovak(const DiskImage& image, const std::vector<std::string>& args, co
   return r.device.image();
 }
 
-std::vector<uint8_t> RawBytes(DiskImage image) { return EncodeRaw(image); }
+std::vector<uint8_t> RawBytes(DiskImage image) { return FileOf(CodecOf(ImageFormat::Raw), image); }
 
 // Lines of full-width text, `bytes` Shift-JIS bytes in all, CR LF at each line end.
 std::string Lines(size_t bytes) {
@@ -263,14 +263,14 @@ TEST(Rm, UndoesAPutInTheTablesAndTheSlotIsReused) {
   const std::string image = dir.Path("disk.d88");
   ASSERT_EQ(Lwdisk({"format", image}).status, 0);
   ASSERT_EQ(Lwdisk({"put", image, texts.files[0]}).status, 0);
-  const DiskImage one = DecodeD88(test::ReadFile(image));
+  const DiskImage one = Decode(ImageFormat::D88, test::ReadFile(image));
   ASSERT_EQ(Lwdisk({"put", image, texts.files[1], texts.files[2]}).status, 0);
 
   const Result r = Lwdisk({"rm", image, "2", "3", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "removed 2 DISK000002, cylinders freed 3,4,5\nremoved 3 DISK000003, cylinders freed 6\n");
   EXPECT_EQ(Lwdisk({"check", image}).status, 0);
-  const DiskImage after = DecodeD88(test::ReadFile(image));
+  const DiskImage after = Decode(ImageFormat::D88, test::ReadFile(image));
   // The volume record, the map and the index as they were with one document.
   for (int h = 0; h < lw::kHeads; ++h)
     for (int s = 1; s <= lw::kSectorsPerTrack; ++s)

@@ -12,7 +12,7 @@
 #include "convert/text_loader.h"
 #include "docdisk/layout.h"
 #include "docdisk/volume_index.h"
-#include "host/image/codecs.h"
+#include "image/codecs.h"
 #include "lwdisk/command.h"
 #include "support/lanword_fixture.h"
 #include "support/lwdisk_run.h"
@@ -131,7 +131,7 @@ TEST(LwdiskGet, WritesEveryDocumentAsCatGivesItAndReplacesNothingUnasked) {
   std::filesystem::create_directories(dir.Path("out"));
   std::string a = test::WriteRawImage(dir, "a/disk.img", WrittenDisk(texts));
   DiskImage second = WrittenDisk({"二枚目\n"});
-  std::string b = dir.Write("b/disk.d88", EncodeD88(second));
+  std::string b = dir.Write("b/disk.d88", FileOf(CodecOf(ImageFormat::D88), second));
   std::string out = dir.Path("out");
 
   Result r = Lwdisk({"get", a, b, "-d", out});
@@ -168,8 +168,8 @@ TEST(LwdiskGet, WritesEveryDocumentAsCatGivesItAndReplacesNothingUnasked) {
 TEST(LwdiskGet, ReadsEveryDiskOfAD88FileThatHoldsSeveral) {
   test::TempDir dir;
   DiskImage first = WrittenDisk({"一枚目\n"}), second = WrittenDisk({"二枚目\n", "三\n"});
-  std::vector<uint8_t> file = EncodeD88(first);
-  const std::vector<uint8_t>& more = EncodeD88(second);
+  std::vector<uint8_t> file = FileOf(CodecOf(ImageFormat::D88), first);
+  const std::vector<uint8_t>& more = FileOf(CodecOf(ImageFormat::D88), second);
   file.insert(file.end(), more.begin(), more.end());
   std::string path = dir.Write("pair.d88", file);
 
@@ -234,7 +234,7 @@ TEST(LwdiskCat, SaysWhatItCouldNotReadAndGoesOnWithTheRest) {
     SCOPED_TRACE(c.name);
     DiskImage image = test::LanwordImage(ThreeDocuments());
     c.damage(image);
-    std::string path = dir.Write("disk.d88", EncodeD88(image));
+    std::string path = dir.Write("disk.d88", FileOf(CodecOf(ImageFormat::D88), image));
     Result r = Lwdisk({"cat", path, "1", "2", "4"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, std::string("本文０３") + c.read);
@@ -249,7 +249,7 @@ TEST(LwdiskGet, WritesTheDocumentsThatReadAndNamesTheOthers) {
   test::TempDir dir;
   DiskImage image = test::LanwordImage(ThreeDocuments());
   test::EditUnit(image, 7, 4, [](auto& u) { u[lw::unit::kNext] = 7; });
-  std::string path = dir.Write("disk.d88", EncodeD88(image));
+  std::string path = dir.Write("disk.d88", FileOf(CodecOf(ImageFormat::D88), image));
   std::filesystem::create_directories(dir.Path("out"));
   std::string out = dir.Path("out");
   Result r = Lwdisk({"get", "-d", out, path, dir.Path("missing.d88")});

@@ -11,7 +11,7 @@
 #include "driver/program.h"
 #include "screens/run_state.h"
 #include "base/charset.h"
-#include "host/image/image_device.h"
+#include "image/image_device.h"
 #include "screens/key_trace.h"
 #include "screens/selection.h"
 #include "support/lanword_fixture.h"

@@ -1,7 +1,7 @@
 // Checks of a document as a run left it on a disk, shared by the tests of
 // whole runs.
 #pragma once
-#include "host/image/disk_image.h"
+#include "image/disk_image.h"
 
 namespace rovak::test {
 

@@ -8,7 +8,7 @@
 #include "docdisk/layout.h"
 #include "driver/program.h"
 #include "base/charset.h"
-#include "host/image/codecs.h"
+#include "image/codecs.h"
 
 namespace rovak::test {
 
@@ -184,6 +184,8 @@ void PutRecord(DiskImage& image, int cylinder, int head, int sector, const Recor
   ImageSector& s = SectorOf(image, cylinder, head, sector);
   if (s.data.size() != view.size()) throw std::logic_error("not a 256-byte sector");
   for (size_t i = 0; i < view.size(); ++i) s.data[i] = AsciiToEbcdic[view[i]];
+  // An image read from a file carries the edit into its file as a write would.
+  if (image.file) s.written = true;
 }
 
 std::vector<uint8_t> SectorView(const DiskImage& image, int cylinder, int head, int sector) {
@@ -315,10 +317,10 @@ void DiskRun::SetText(const std::string& sjis) {
 }
 
 std::string WriteRawImage(const TempDir& dir, const std::string& name, const DiskImage& image) {
-  return dir.Write(name, FileOf(*CodecByName("raw"), image));
+  return dir.Write(name, FileOf(CodecOf(ImageFormat::Raw), image));
 }
 
-DiskImage ReadRawImage(const std::string& path) { return DecodeRaw(ReadFile(path)); }
+DiskImage ReadRawImage(const std::string& path) { return Decode(ImageFormat::Raw, ReadFile(path)); }
 
 std::set<Address> DifferingSectors(const DiskImage& before, const DiskImage& after) {
   std::set<Address> out;

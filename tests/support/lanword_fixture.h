@@ -20,8 +20,8 @@
 
 #include "docdisk/records.h"
 #include "screens/run_state.h"
-#include "host/image/disk_image.h"
-#include "host/image/image_device.h"
+#include "image/disk_image.h"
+#include "image/image_device.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 

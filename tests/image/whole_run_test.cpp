@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/image/image_file.h"
+#include "image/image_file.h"
 #include "support/document_check.h"
 #include "support/lanword_fixture.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,5 @@
 // Broken and hostile image files: each refused with one line that names the
-// file and the fault when the image is first read.
+// file and the fault when the broken part is first read.
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/image/image_builder.h"
-#include "host/image/image_file.h"
+#include "image/image_builder.h"
+#include "image/image_file.h"
 #include "support/temp_dir.h"
 
 namespace rovak {
@@ -134,7 +134,7 @@ TEST(BadImages, EachIsRefusedWithOneLineNamingTheFileAndTheFault) {
     SCOPED_TRACE(c.name);
     std::string path = dir.Write(c.file, c.bytes());
     try {
-      ImageFile::Open(path)->image();
+      ImageFile::Open(path)->ReadEveryTrack();
       ADD_FAILURE() << "accepted";
     } catch (const ImageError& e) {
       std::string m = e.what();
@@ -147,10 +147,10 @@ TEST(BadImages, EachIsRefusedWithOneLineNamingTheFileAndTheFault) {
 
 TEST(BadImages, TheSmallImagesThemselvesAreSound) {
   // So that each case above fails for its own fault alone.
-  EXPECT_EQ(FileOf(*CodecByName("d88"), DecodeD88(SmallD88())), SmallD88());
-  EXPECT_EQ(FileOf(*CodecByName("imd"), DecodeImd(SmallImd())), SmallImd());
+  EXPECT_EQ(FileOf(CodecOf(ImageFormat::D88), Decode(ImageFormat::D88, SmallD88())), SmallD88());
+  EXPECT_EQ(FileOf(CodecOf(ImageFormat::Imd), Decode(ImageFormat::Imd, SmallImd())), SmallImd());
   Bytes fm(128);
-  EXPECT_EQ(ImageDevice(DecodeImd(SmallImd())).Read({0, 0, 2}, Density::FM, fm), status::kOk);
+  EXPECT_EQ(ImageDevice(Decode(ImageFormat::Imd, SmallImd())).Read({0, 0, 2}, Density::FM, fm), status::kOk);
 }
 
 // Runs the program; its exit status and what it wrote to standard error.
@@ -180,13 +180,13 @@ TEST(BadImages, TheProgramRefusesThemWhenTheDriveIsUsed) {
 
 TEST(BadImages, ASecondRunOnAnImageInUseIsRefused) {
   test::TempDir dir;
-  std::string path = dir.Write("disk.d88", FileOf(*CodecByName("d88"), test::PatternedImage()));
+  std::string path = dir.Write("disk.d88", FileOf(CodecOf(ImageFormat::D88), test::PatternedImage()));
   auto first = ImageFile::Open(path);
   auto [status, err] = RunRovak(dir, "--drive B=" + path);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(err, "rovak: " + path + ": the image is in use by another run (rovak_tests, process " +
                      std::to_string(::getpid()) + ")\n");
-  EXPECT_EQ(test::ReadFile(path), FileOf(*CodecByName("d88"), test::PatternedImage()));
+  EXPECT_EQ(test::ReadFile(path), FileOf(CodecOf(ImageFormat::D88), test::PatternedImage()));
 }
 
 }  // namespace

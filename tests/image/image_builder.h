@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/image/disk_image.h"
+#include "image/codecs.h"
 
 namespace rovak::test {
 
@@ -49,6 +49,9 @@ struct ImdTrack {
 };
 
 std::vector<uint8_t> BuildImd(const std::vector<ImdTrack>& tracks, const std::string& comment = "a comment\r\n");
+
+// The format the bytes are detected as (under the file name given), None when none claims them.
+ImageFormat Detected(const std::vector<uint8_t>& bytes, const std::string& fileName = "");
 
 // The LANWORD geometry with data that differs from sector to sector and byte to byte.
 DiskImage PatternedImage();

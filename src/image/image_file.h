@@ -1,12 +1,14 @@
-// A disk image file in a drive: locked for the run, read whole at its first use,
-// written back whole and at once only when the run ends normally.
+// A disk image file in a drive: locked for the run, its container read at its
+// first use and each track when the run first asks for one of its sectors;
+// replaced at once by a new file only when the run ends normally, the new
+// file the old one's bytes with the written tracks encoded again.
 #pragma once
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/image/codecs.h"
-#include "host/image/image_device.h"
+#include "image/codecs.h"
+#include "image/image_device.h"
 
 namespace rovak {
 
@@ -23,8 +25,8 @@ class ImageFile {
  public:
   // Opens and locks the image: a second writer on it is refused here, with an
   // ImageError of one line that names the file and the fault. A shared lock
-  // opens the file read-only. The file is read
-  // and decoded when its drive is first used; a fault found then comes as an
+  // opens the file read-only. The container is read when its drive is first
+  // used, a track when it is first read; a fault found then comes as an
   // ImageError of the same kind. A file that does not exist gives a drive
   // without a disk. `disk` chooses one of the disks a D88 file may hold.
   static std::unique_ptr<ImageFile> Open(const std::string& path, int disk = 1, ImageLock lock = {});
@@ -39,6 +41,9 @@ class ImageFile {
   // drive without a disk, codec() too.
   const ImageCodec* codec();
   ImageDevice* image();
+  // Reads every track, for what looks at the whole disk: a broken track
+  // throws its ImageError here.
+  void ReadEveryTrack();
   // How many disks the file holds (0 when there is no file).
   int Disks();
   // Another disk of the same file in the drive; refused once a sector is written.
@@ -61,7 +66,16 @@ class ImageFile {
 
   ImageFile() : drive_(*this) {}
   void Load();
-  void Decode(std::vector<uint8_t> bytes);
+  void Decode();
+  // What `read` gives; a codec's fault as the file's broken image.
+  template <typename Read>
+  auto Broken(Read read) -> decltype(read()) {
+    try {
+      return read();
+    } catch (const ImageError& e) {
+      throw ImageError(path_ + ": broken " + codec_->name + " image: " + e.what());
+    }
+  }
   std::string path_;    // as given, for messages
   std::string target_;  // the file it names, links followed
   int fd_ = -1;
@@ -70,6 +84,7 @@ class ImageFile {
   bool readOnly_ = false;
   bool loaded_ = false;
   const ImageCodec* codec_ = nullptr;
+  std::shared_ptr<ImageSource> source_;
   std::unique_ptr<ImageDevice> image_;
   Drive drive_;
   EmptyDrive empty_;
@@ -112,5 +127,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 // Writes a file so that it holds either its old bytes or all the new ones:
 // a new file beside it, flushed, then renamed over it.
 void ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool mustBeNew = false);
+// The same with the new file in pieces, the copied ones from `from`.
+void ReplaceFile(const std::string& path, const NewFile& bytes, const ImageSource* from, bool mustBeNew = false);
 
 }  // namespace rovak

@@ -1,11 +1,13 @@
 #pragma once
 #include "floppy/sector_device.h"
-#include "host/image/disk_image.h"
+#include "image/disk_image.h"
 
 namespace rovak {
 
 // A drive with a disk image in it: finds a sector by its ID on its physical
 // track and with the density the transfer asks for, as the controller would.
+// A track's sectors are read at its first transfer; a broken track throws
+// ImageError then.
 class ImageDevice : public SectorDevice {
  public:
   explicit ImageDevice(DiskImage image) : image_(std::move(image)) {}
@@ -16,7 +18,7 @@ class ImageDevice : public SectorDevice {
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
  private:
-  ImageSector* Find(const SectorAddress& at, Density density, uint8_t& failure);
+  ImageSector* Find(const SectorAddress& at, Density density, uint8_t& failure, ImageTrack*& track);
   DiskImage image_;
   bool readOnly_ = false;
 };

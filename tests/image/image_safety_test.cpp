@@ -19,8 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/image/codecs.h"
-#include "host/image/image_file.h"
+#include "image/codecs.h"
+#include "image/image_builder.h"
+#include "image/image_file.h"
 #include "host/rovak_main.h"
 #include "lwdisk/command.h"
 #include "support/lanword_fixture.h"
@@ -33,7 +34,7 @@ namespace {
 std::vector<uint8_t> OneDocumentDisk() {
   test::FixtureDisk disk;
   disk.documents = {{.slot = 1, .cylinders = {2}}};
-  return FileOf(*CodecByName("d88"), test::LanwordImage(disk));
+  return FileOf(CodecOf(ImageFormat::D88), test::LanwordImage(disk));
 }
 
 std::vector<std::string> FilesIn(const test::TempDir& dir) {
@@ -98,7 +99,7 @@ TEST(ImageLock, ARunThatLockedAReplacedImageWritesOntoTheNewOne) {
   ASSERT_EQ(::write(go[1], &c, 1), 1);
   EXPECT_EQ(StatusOf(late), 0);
   for (int fd : {opened[0], opened[1], go[0], go[1]}) ::close(fd);
-  EXPECT_EQ(test::DocumentCount(DecodeD88(test::ReadFile(path))), 3);
+  EXPECT_EQ(test::DocumentCount(Decode(ImageFormat::D88, test::ReadFile(path))), 3);
 }
 
 TEST(ImageLock, PairsOfRunsPausedBeforeLockingLoseNoDocument) {
@@ -115,7 +116,7 @@ TEST(ImageLock, PairsOfRunsPausedBeforeLockingLoseNoDocument) {
     pid_t second = StartRun(dir, path, text, pause);
     int written = (StatusOf(first) == 0) + (StatusOf(second) == 0);
     // A run that ends with 0 has its document on the disk; a refused one ends with 1.
-    EXPECT_EQ(test::DocumentCount(DecodeD88(test::ReadFile(path))), 1 + written);
+    EXPECT_EQ(test::DocumentCount(Decode(ImageFormat::D88, test::ReadFile(path))), 1 + written);
   }
 }
 
@@ -296,7 +297,7 @@ TEST(LwdiskReplace, ForceFollowsALinkAndKeepsTheModeAsTheProgramDoes) {
   std::string out, err;
   ASSERT_EQ(lwdisk::RunLwdisk({"format", link, "--force"}, out, err, TerminalCharset::Utf8), 0) << err;
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_TRUE(RecogniseD88(test::ReadFile(target)));
+  EXPECT_EQ(test::Detected(test::ReadFile(target)), ImageFormat::D88);
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -304,7 +305,7 @@ TEST(LwdiskReplace, ForceFollowsALinkAndKeepsTheModeAsTheProgramDoes) {
   std::string in = dir.Write("in.d88", OneDocumentDisk());
   ASSERT_EQ(lwdisk::RunLwdisk({"convert", in, link, "--type", "d88", "--force"}, out, err, TerminalCharset::Utf8), 0) << err;
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(test::DocumentCount(DecodeD88(test::ReadFile(target))), 1);
+  EXPECT_EQ(test::DocumentCount(Decode(ImageFormat::D88, test::ReadFile(target))), 1);
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"in.d88", "link.d88", "real.d88"}));
 }
 

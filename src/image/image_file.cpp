@@ -1,4 +1,4 @@
-#include "host/image/image_file.h"
+#include "image/image_file.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -27,17 +27,6 @@ namespace {
 }
 
 std::string Errno() { return std::strerror(errno); }
-
-void WriteAll(int fd, const std::vector<uint8_t>& bytes, const std::string& path) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(path, "cannot write: " + Errno());
-    if (n == 0) Fail(path, "cannot write: the file system took no more bytes");
-    done += static_cast<size_t>(n);
-  }
-}
 
 std::string Directory(const std::string& path) {
   auto slash = path.rfind('/');
@@ -131,8 +120,8 @@ void KeepIdentity(int fd, const struct stat* old, const std::string& path) {
   if (::fchmod(fd, mode) != 0) Fail(path, "cannot give the new file its mode: " + Errno());
 }
 
-void Fill(int fd, const std::vector<uint8_t>& bytes, const struct stat* old, const std::string& path) {
-  WriteAll(fd, bytes, path);
+void Fill(int fd, const NewFile& bytes, const ImageSource* from, const struct stat* old, const std::string& path) {
+  bytes.WriteTo(fd, from, path);
   KeepIdentity(fd, old, path);
   if (::fsync(fd) != 0) Fail(path, "cannot flush: " + Errno());
 }
@@ -218,7 +207,8 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // Returns false, having left nothing, when unnamed files cannot be made or
 // linked in here. Closing comes after the link, when the flush has already
 // answered for every byte.
-bool ReplaceThroughUnnamed(const std::string& path, const std::vector<uint8_t>& bytes, const struct stat* old) {
+bool ReplaceThroughUnnamed(const std::string& path, const NewFile& bytes, const ImageSource* from,
+                           const struct stat* old) {
   if (testing::noUnnamedFiles) return false;
   int fd = ::open(Directory(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) return false;
@@ -226,7 +216,7 @@ bool ReplaceThroughUnnamed(const std::string& path, const std::vector<uint8_t>& 
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  Fill(fd, bytes, old, path);
+  Fill(fd, bytes, from, old, path);
   if (!old) {
     // A new file is linked in under its own name, which fails if one appeared meanwhile.
     if (LinkUnnamed(fd, path)) return true;
@@ -252,12 +242,13 @@ bool ReplaceThroughUnnamed(const std::string& path, const std::vector<uint8_t>& 
 }
 
 // Elsewhere a named new file, which every way out of here removes.
-void ReplaceThroughNamed(const std::string& path, const std::vector<uint8_t>& bytes, const struct stat* old) {
+void ReplaceThroughNamed(const std::string& path, const NewFile& bytes, const ImageSource* from,
+                         const struct stat* old) {
   std::string temp = path + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) Fail(path, "cannot create a file beside it: " + Errno());
   try {
-    Fill(fd, bytes, old, path);
+    Fill(fd, bytes, from, old, path);
     CloseNew(fd, path);
     if (!old) {
       if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
@@ -276,13 +267,19 @@ void ReplaceThroughNamed(const std::string& path, const std::vector<uint8_t>& by
 }  // namespace
 
 void ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool mustBeNew) {
+  NewFile file;
+  file.Add(bytes);
+  ReplaceFile(path, file, nullptr, mustBeNew);
+}
+
+void ReplaceFile(const std::string& path, const NewFile& bytes, const ImageSource* from, bool mustBeNew) {
   EndSignalsHeld held;
   FileSizeSignalIgnored sizeLimitReported;
   struct stat st {};
   bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && mustBeNew) Fail(path, "the file exists");
   const struct stat* old = exists ? &st : nullptr;
-  if (!ReplaceThroughUnnamed(path, bytes, old)) ReplaceThroughNamed(path, bytes, old);
+  if (!ReplaceThroughUnnamed(path, bytes, from, old)) ReplaceThroughNamed(path, bytes, from, old);
   int dir = ::open(Directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
@@ -408,27 +405,25 @@ std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path, int disk, Im
 
 void ImageFile::Load() {
   if (loaded_) return;
-  std::vector<uint8_t> bytes = ReadAll(fd_, path_);
-  codec_ = DetectCodec(bytes, path_);
-  if (!codec_) Fail(path_, "not a disk image of a known format (" + FormatTitles() + ")");
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) Fail(path_, "cannot read: " + Errno());
+  source_ = FileSource(fd_, static_cast<uint64_t>(st.st_size));
   try {
-    disks_ = codec_->disks(bytes);
+    codec_ = DetectCodec(*source_, path_);
   } catch (const ImageError& e) {
-    Fail(path_, std::string("broken ") + codec_->name + " image: " + e.what());
+    Fail(path_, e.what());
   }
-  Decode(std::move(bytes));
+  if (!codec_) Fail(path_, "not a disk image of a known format (" + FormatTitles() + ")");
+  disks_ = Broken([&] { return codec_->disks(*source_); });
+  Decode();
   loaded_ = true;
 }
 
-void ImageFile::Decode(std::vector<uint8_t> bytes) {
+void ImageFile::Decode() {
   if (disk_ < 1 || disk_ > disks_)
     Fail(path_, "there is no disk " + std::to_string(disk_) + " in it: it holds " + std::to_string(disks_) +
                     (disks_ == 1 ? " disk" : " disks"));
-  try {
-    image_ = std::make_unique<ImageDevice>(codec_->decode(std::move(bytes), disk_));
-  } catch (const ImageError& e) {
-    Fail(path_, std::string("broken ") + codec_->name + " image: " + e.what());
-  }
+  image_ = std::make_unique<ImageDevice>(Broken([&] { return codec_->open(source_, disk_); }));
   image_->SetReadOnly(readOnly_);
 }
 
@@ -446,6 +441,10 @@ ImageDevice* ImageFile::image() {
   return image_.get();
 }
 
+void ImageFile::ReadEveryTrack() {
+  if (ImageDevice* device = image()) Broken([&] { device->image().LoadAll(); });
+}
+
 int ImageFile::Disks() {
   Load();
   return disks_;
@@ -456,34 +455,30 @@ void ImageFile::ChooseDisk(int disk) {
   if (Changed()) Fail(path_, "a disk is written; another cannot be chosen");
   disk_ = disk;
   if (!image_) return;  // not read yet, or no file
-  std::vector<uint8_t> bytes = std::move(image_->image().file);
   image_.reset();
   loaded_ = false;  // read again if this disk is refused
-  Decode(std::move(bytes));
+  Decode();
   loaded_ = true;
 }
 
 uint8_t ImageFile::Drive::Read(const SectorAddress& at, Density density, std::span<uint8_t> data) {
   ImageDevice* image = file_.image();
-  return image ? image->Read(at, density, data) : file_.empty_.Read(at, density, data);
+  return image ? file_.Broken([&] { return image->Read(at, density, data); }) : file_.empty_.Read(at, density, data);
 }
 
 uint8_t ImageFile::Drive::Write(const SectorAddress& at, Density density, std::span<const uint8_t> data) {
   ImageDevice* image = file_.image();
-  return image ? image->Write(at, density, data) : file_.empty_.Write(at, density, data);
+  return image ? file_.Broken([&] { return image->Write(at, density, data); }) : file_.empty_.Write(at, density, data);
 }
 
 bool ImageFile::Changed() const {
-  if (!image_) return false;  // not read, or no file
-  for (const auto& t : image_->image().tracks)
-    for (const auto& s : t.sectors)
-      if (s.written) return true;
-  return false;
+  return image_ && image_->image().Written();  // not read, or no file: nothing changed
 }
 
 void ImageFile::Commit() {
   if (!Changed()) return;
-  ReplaceFile(target_, codec_->encode(image_->image()));
+  const NewFile bytes = Broken([&] { return codec_->encode(image_->image()); });
+  ReplaceFile(target_, bytes, source_.get());
 }
 
 }  // namespace rovak

@@ -1,4 +1,4 @@
-#include "host/image/image_file.h"
+#include "image/image_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

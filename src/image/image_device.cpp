@@ -1,11 +1,11 @@
-#include "host/image/image_device.h"
+#include "image/image_device.h"
 
 #include <algorithm>
 
 namespace rovak {
 
-ImageSector* ImageDevice::Find(const SectorAddress& at, Density density, uint8_t& failure) {
-  ImageTrack* track = FindTrack(image_, at.cylinder, at.head);
+ImageSector* ImageDevice::Find(const SectorAddress& at, Density density, uint8_t& failure, ImageTrack*& track) {
+  track = image_.Track(at.cylinder, at.head);
   // A track recorded in the other density shows the controller no ID at all.
   bool anyId = false;
   if (track) {
@@ -23,7 +23,8 @@ ImageSector* ImageDevice::Find(const SectorAddress& at, Density density, uint8_t
 
 uint8_t ImageDevice::Read(const SectorAddress& at, Density density, std::span<uint8_t> data) {
   uint8_t failure = 0;
-  ImageSector* s = Find(at, density, failure);
+  ImageTrack* track = nullptr;
+  ImageSector* s = Find(at, density, failure, track);
   if (!s) return failure;
   std::fill(data.begin(), data.end(), 0);
   std::copy_n(s->data.begin(), std::min(s->data.size(), data.size()), data.begin());
@@ -34,10 +35,11 @@ uint8_t ImageDevice::Read(const SectorAddress& at, Density density, std::span<ui
 uint8_t ImageDevice::Write(const SectorAddress& at, Density density, std::span<const uint8_t> data) {
   if (readOnly_ || image_.writeProtected) return status::kWriteProtected;  // the drive refuses before it seeks
   uint8_t failure = 0;
-  ImageSector* s = Find(at, density, failure);
+  ImageTrack* track = nullptr;
+  ImageSector* s = Find(at, density, failure, track);
   if (!s) return failure;
   // A write lays down a normal data mark with a good CRC, whatever the sector held before.
-  image_.SetData(*s, data);
+  DiskImage::SetData(*track, *s, data);
   s->status = status::kOk;
   s->deleted = false;
   s->written = true;

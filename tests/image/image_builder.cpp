@@ -1,4 +1,4 @@
-#include "host/image/image_builder.h"
+#include "image/image_builder.h"
 
 namespace rovak::test {
 
@@ -11,6 +11,11 @@ void SetLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 void SetLe16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+ImageFormat Detected(const std::vector<uint8_t>& bytes, const std::string& fileName) {
+  const ImageCodec* codec = DetectCodec(*MemorySource(bytes), fileName);
+  return codec ? codec->format : ImageFormat::None;
 }
 
 std::vector<uint8_t> BuildD88(const std::vector<D88Track>& tracks, const D88Options& o) {

@@ -5,8 +5,8 @@
 #include "driver/program.h"
 #include "screens/run_state.h"
 #include "floppy/sector_io.h"
-#include "host/image/image_builder.h"
-#include "host/image/image_file.h"
+#include "image/image_builder.h"
+#include "image/image_file.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 
@@ -67,10 +67,10 @@ struct Named {
 std::vector<Named> Images() {
   return {
       {"odd d88", "d88", OddD88()},
-      {"lanword d88", "d88", FileOf(*CodecByName("d88"), test::PatternedImage())},
+      {"lanword d88", "d88", FileOf(CodecOf(ImageFormat::D88), test::PatternedImage())},
       {"odd imd", "imd", OddImd()},
-      {"lanword imd", "imd", FileOf(*CodecByName("imd"), test::PatternedImage())},
-      {"raw", "raw", FileOf(*CodecByName("raw"), test::PatternedImage())},
+      {"lanword imd", "imd", FileOf(CodecOf(ImageFormat::Imd), test::PatternedImage())},
+      {"raw", "raw", FileOf(CodecOf(ImageFormat::Raw), test::PatternedImage())},
   };
 }
 
@@ -78,15 +78,14 @@ TEST(ImageFormats, EachIsKnownByItsContentAndSavesToTheIdenticalFile) {
   for (const auto& image : Images()) {
     SCOPED_TRACE(image.what);
     for (const char* name : {"disk.d88", "disk.imd", "disk.img", "disk"})
-      EXPECT_STREQ(DetectCodec(image.bytes, name)->name, image.codec) << name;
+      EXPECT_EQ(test::Detected(image.bytes, name), Codec(image.codec).format) << name;
     const ImageCodec& codec = Codec(image.codec);
-    DiskImage decoded = codec.decode(image.bytes);
-    EXPECT_EQ(codec.encode(decoded), image.bytes);
+    EXPECT_EQ(FileOf(codec, codec.decode(image.bytes)), image.bytes);
   }
 }
 
 TEST(ImageFormats, OddImagesReadAsRecorded) {
-  ImageDevice d88(DecodeD88(OddD88()));
+  ImageDevice d88(Decode(ImageFormat::D88, OddD88()));
   std::vector<uint8_t> fm(128), mfm(256);
   EXPECT_EQ(d88.Read({0, 0, 3}, Density::FM, fm), status::kOk);
   EXPECT_EQ(fm, Bytes(128, 3));
@@ -98,7 +97,7 @@ TEST(ImageFormats, OddImagesReadAsRecorded) {
   EXPECT_EQ(d88.Read({0, 0, 1}, Density::MFM, mfm), status::kNoId);   // the FM track seen in MFM
 
   // Sector records: 0 unavailable, 1 normal, 2 compressed, 3-4 deleted, 5-6 data error, 7-8 both.
-  ImageDevice imd(DecodeImd(OddImd()));
+  ImageDevice imd(Decode(ImageFormat::Imd, OddImd()));
   const uint8_t expected[] = {0x00, 0x00, 0x10, 0x10, 0xB0, 0xB0, 0xB0, 0xB0};
   for (int r = 1; r <= 8; ++r)
     EXPECT_EQ(imd.Read({0, 1, r}, Density::MFM, mfm), expected[r - 1]) << "record type " << r;
@@ -115,7 +114,7 @@ TEST(ImageFormats, OddImagesReadAsRecorded) {
 
 TEST(ImageFormats, AnMfmTrackZeroIsNoLanwordDisk) {
   std::vector<D88Track> tracks = {{0, {{0, 0, 1, 1, 0x00, 0, 0, Bytes(256, 0), 0}}}};
-  ImageDevice d88(DecodeD88(test::BuildD88(tracks)));
+  ImageDevice d88(Decode(ImageFormat::D88, test::BuildD88(tracks)));
   std::vector<uint8_t> fm(128);
   EXPECT_EQ(d88.Read({0, 0, 1}, Density::FM, fm), status::kNoId);
 }
@@ -175,7 +174,7 @@ TEST(ImageFormats, AWriteChangesOnlyThatSectorsDataBytes) {
 
 TEST(ImageFormats, AWrittenImdRecordBecomesNormalAndCompressedStaysCompressedWhileItCan) {
   const std::vector<uint8_t> original = OddImd();
-  DiskImage image = DecodeImd(original);
+  DiskImage image = Decode(ImageFormat::Imd, original);
   ImageDevice device(image);
   // Track 0.1 follows track 0.0; its records: 9 unavailable, then types 1 to 8 for sectors 1 to 8.
   auto recordAt = [](int r) {
@@ -188,7 +187,7 @@ TEST(ImageFormats, AWrittenImdRecordBecomesNormalAndCompressedStaysCompressedWhi
   // write lays down a normal mark, so it becomes a compressed normal record (type 2).
   std::vector<uint8_t> same(256, 0x5A);
   ASSERT_EQ(device.Write({0, 1, 4}, Density::MFM, same), status::kOk);
-  std::vector<uint8_t> once = FileOf(*CodecByName("imd"), device.image());
+  std::vector<uint8_t> once = FileOf(CodecOf(ImageFormat::Imd), device.image());
   ASSERT_EQ(once.size(), original.size());
   size_t at4 = recordAt(4);
   EXPECT_EQ(original[at4], 4);
@@ -204,7 +203,7 @@ TEST(ImageFormats, AWrittenImdRecordBecomesNormalAndCompressedStaysCompressedWhi
   // full normal record (type 1); the records around it stay as they were.
   std::vector<uint8_t> mixed = Bytes(256, 0x30);
   ASSERT_EQ(device.Write({0, 1, 6}, Density::MFM, mixed), status::kOk);
-  std::vector<uint8_t> twice = FileOf(*CodecByName("imd"), device.image());
+  std::vector<uint8_t> twice = FileOf(CodecOf(ImageFormat::Imd), device.image());
   size_t at6 = recordAt(6);
   ASSERT_EQ(twice.size(), original.size() + 255);
   EXPECT_TRUE(std::equal(once.begin(), once.begin() + at6, twice.begin()));
@@ -213,7 +212,7 @@ TEST(ImageFormats, AWrittenImdRecordBecomesNormalAndCompressedStaysCompressedWhi
   EXPECT_TRUE(std::equal(once.begin() + at6 + 2, once.end(), twice.begin() + at6 + 257));
 
   // And both read back cleanly with their new data.
-  ImageDevice again(DecodeImd(twice));
+  ImageDevice again(Decode(ImageFormat::Imd, twice));
   std::vector<uint8_t> data(256);
   EXPECT_EQ(again.Read({0, 1, 6}, Density::MFM, data), status::kOk);
   EXPECT_EQ(data, mixed);
@@ -225,12 +224,12 @@ TEST(ImageFormats, AWrittenD88SectorLosesItsErrorAndDeletedMarks) {
   std::vector<D88Track> tracks = {{0, {{0, 0, 1, 0, 0x40, 0, 0, Bytes(128, 1), 3}}},
                                   {1, {{0, 1, 1, 1, 0, 0x10, 0x10, Bytes(256, 2), 4}, {0, 1, 2, 1, 0, 0, 0xB0, Bytes(256, 3), 5}}}};
   std::vector<uint8_t> original = test::BuildD88(tracks, {.name = "MARKS"});
-  ImageDevice device(DecodeD88(original));
+  ImageDevice device(Decode(ImageFormat::D88, original));
   std::vector<uint8_t> data(256, 0x40);
   for (int r : {1, 2}) ASSERT_EQ(device.Write({0, 1, r}, Density::MFM, data), status::kOk);
-  std::vector<uint8_t> out = FileOf(*CodecByName("d88"), device.image());
+  std::vector<uint8_t> out = FileOf(CodecOf(ImageFormat::D88), device.image());
   ASSERT_EQ(out.size(), original.size());
-  ImageDevice again(DecodeD88(out));
+  ImageDevice again(Decode(ImageFormat::D88, out));
   std::vector<uint8_t> back(256);
   for (int r : {1, 2}) {
     EXPECT_EQ(again.Read({0, 1, r}, Density::MFM, back), status::kOk) << r;
@@ -248,10 +247,10 @@ TEST(ImageFormats, AD88SectorWithAShortDataFieldIsLaidOutAgainWhenWritten) {
   std::vector<D88Track> tracks = {{0, {{0, 0, 1, 0, 0x40, 0, 0, Bytes(128, 1), 3}}},
                                   {1, {{0, 1, 1, 1, 0, 0, 0, Bytes(256, 2), 4}, {0, 1, 2, 1, 0, 0, 0, Bytes(100, 3), 5}}}};
   std::vector<uint8_t> original = test::BuildD88(tracks, {.name = "SHORT"});
-  ImageDevice device(DecodeD88(original));
+  ImageDevice device(Decode(ImageFormat::D88, original));
   std::vector<uint8_t> data = Bytes(256, 0x40);
   ASSERT_EQ(device.Write({0, 1, 2}, Density::MFM, data), status::kOk);
-  std::vector<uint8_t> out = FileOf(*CodecByName("d88"), device.image());
+  std::vector<uint8_t> out = FileOf(CodecOf(ImageFormat::D88), device.image());
   ASSERT_EQ(out.size(), original.size() + 156);
   EXPECT_TRUE(std::equal(original.begin(), original.begin() + 0x1C, out.begin()));  // name, reserved, marks
   tracks[1].sectors[1].data = data;
@@ -267,11 +266,11 @@ TEST(ImageFormats, AWriteToOneDiskOfAD88FileKeepsEveryOtherByteOfTheFile) {
   std::vector<uint8_t> file = first;
   file.insert(file.end(), second.begin(), second.end());
   file.insert(file.end(), first.begin(), first.end());  // a third disk behind it
-  ASSERT_EQ(D88Disks(file), 3);
-  EXPECT_THROW(DecodeD88(file, 4), ImageError);
-  EXPECT_EQ(DecodeD88(file, 1).tracks.size(), DecodeD88(first).tracks.size());
+  ASSERT_EQ(CodecOf(ImageFormat::D88).disks(*MemorySource(file)), 3);
+  EXPECT_THROW(Decode(ImageFormat::D88, file, 4), ImageError);
+  EXPECT_EQ(Decode(ImageFormat::D88, file, 1).tracks.size(), Decode(ImageFormat::D88, first).tracks.size());
 
-  ImageDevice device(DecodeD88(file, 2));
+  ImageDevice device(Decode(ImageFormat::D88, file, 2));
   EXPECT_EQ(device.image().name, "SECOND");
   std::vector<uint8_t> data = Bytes(256, 0x40);
   std::vector<uint8_t> back(256);
@@ -300,13 +299,13 @@ TEST(ImageFormats, AWriteToOneDiskOfAD88FileKeepsEveryOtherByteOfTheFile) {
   expected.insert(expected.end(), laidOut.begin(), laidOut.end());
   expected.insert(expected.end(), first.begin(), first.end());
   EXPECT_EQ(out, expected);
-  ImageDevice third(DecodeD88(out, 3));
+  ImageDevice third(Decode(ImageFormat::D88, out, 3));
   EXPECT_EQ(FileOf(Codec("d88"), third.image()), out);
 }
 
 TEST(ImageFormats, AWriteProtectedD88EndsTheRunThroughTheDiskErrorReport) {
   test::TempDir dir;
-  std::vector<uint8_t> bytes = FileOf(*CodecByName("d88"), test::PatternedImage());
+  std::vector<uint8_t> bytes = FileOf(CodecOf(ImageFormat::D88), test::PatternedImage());
   bytes[0x1A] = 0x10;
   std::string path = dir.Write("disk.d88", bytes);
   auto file = ImageFile::Open(path);

@@ -1,6 +1,0 @@
-// Fuzz target of the raw image codec.
-#include "codec_target.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return rovak::fuzz::FuzzCodec(*rovak::CodecByName("raw"), data, size);
-}
