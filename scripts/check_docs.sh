@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the manual pages and the bash completion against the built programs:
+# Checks the manual pages and the bash completions against the built programs:
 # both pages lint clean, every option and command that `rovak --help` and
 # `lwdisk --help` print is in the matching page and offered by the completion,
 # and an install into a temporary prefix gives working programs and pages.
@@ -91,11 +91,33 @@ for type in $types; do
   grep -qE -- "(^|[^a-z0-9])$type([^a-z0-9]|$)" <<<"$lwdisk_text" || fail "man/lwdisk.1 does not name the type $type"
 done
 
+# rovak's completion offers the same images for --drive.
+rovak_images=$(sed -nE "s/^ *local images='([^']*)'.*/\1/p" completion/rovak)
+[ "$rovak_images" = "$(sed -nE "s/^ *local images='([^']*)'.*/\1/p" completion/lwdisk)" ] ||
+  fail "completion/rovak offers the images $rovak_images, not those of completion/lwdisk"
+
+# rovak's completion offers every option that rovak --help names.
+. completion/rovak
+complete_rovak() {  # word... (the last one is being completed)
+  COMP_WORDS=(rovak "$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE="${COMP_WORDS[*]}"
+  COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  _rovak rovak "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  printf '%s\n' "${COMPREPLY[@]}"
+}
+offered=$(complete_rovak -)
+while read -r option; do
+  case $option in /*) continue ;; esac
+  grep -qxF -- "$option" <<<"$offered" || fail "the completion does not offer $option for rovak"
+done < <("$build/rovak" --help | help_options)
+
 # Installed into a prefix: the programs run and the pages open.
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/rovak bin/lwdisk share/man/man1/rovak.1 share/man/man1/lwdisk.1 \
-  share/bash-completion/completions/lwdisk; do
+  share/bash-completion/completions/lwdisk share/bash-completion/completions/rovak; do
   [ -e "$prefix/$file" ] || fail "cmake --install puts no $file"
 done
 "$prefix/bin/rovak" --help >/dev/null || fail "the installed rovak --help fails"

@@ -18,12 +18,12 @@ fi
 
 scripts/include_rule.sh
 
-cmake -S . -B build -DROVAK_BENCH=ON >/dev/null
+cmake -S . -B build -DROVAK_BENCH=ON -DROVAK_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/check_docs.sh build
 
-cmake -S . -B build-sanitize -DROVAK_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -DROVAK_SANITIZE=ON -DROVAK_WERROR=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

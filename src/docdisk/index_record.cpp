@@ -25,10 +25,10 @@ void PutDocText(uint8_t* at, const char* utf8) {
 void PutBytes(uint8_t* at, const char* ascii) { std::memcpy(at, ascii, std::strlen(ascii)); }
 
 // The first `bytes` bytes of the value in full-width digits.
-void PutWideDigits(uint8_t* at, int16_t value, int minDigits, int bytes) {
-  uint8_t digits[16];
-  ToWideDigits(digits, value, minDigits);
-  std::memcpy(at, digits, bytes);
+// The field is `bytes` long; a value with more digits keeps its first ones.
+void PutWideDigits(uint8_t* at, int16_t value, int minDigits, size_t bytes) {
+  const std::string digits = ToWideDigits(value, minDigits);
+  std::memcpy(at, digits.data(), std::min(bytes, digits.size()));
 }
 }  // namespace
 
@@ -40,14 +40,12 @@ void MakeDateText(const Clock& clock, char* buffer) {
   std::snprintf(buffer, 7, "%02u%02u%02u", year, month, day);
 }
 
-uint8_t* ToWideDigits(uint8_t* destination, int16_t value, int minDigits) {
-  char digits[8];
-  int d = std::snprintf(digits, sizeof digits, "%d", std::max<int>(value, 0));
-  uint8_t* out = destination;
-  for (int i = d; i < minDigits; ++i) *out++ = lw::kWideDigitLead, *out++ = '0';
-  for (int i = 0; i < d; ++i) *out++ = lw::kWideDigitLead, *out++ = static_cast<uint8_t>(digits[i]);
-  *out = 0;
-  return destination;
+std::string ToWideDigits(int16_t value, int minDigits) {
+  std::string digits = std::to_string(std::max<int>(value, 0));
+  if (static_cast<int>(digits.size()) < minDigits) digits.insert(0, minDigits - digits.size(), '0');
+  std::string out;
+  for (char d : digits) out += static_cast<char>(lw::kWideDigitLead), out += d;
+  return out;
 }
 
 void ComposeIndexRecord(Record& record, int16_t n, const FormatSettings& f, int16_t pageCount, const Record& volume,

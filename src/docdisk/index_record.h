@@ -1,6 +1,7 @@
 // The index record of the document written: composed from its format and written last.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "base/clock.h"
 #include "base/format_settings.h"
@@ -14,5 +15,6 @@ void WriteIndexRecord(DiskSession& disk, int16_t n, const FormatSettings& format
 void ComposeIndexRecord(Record& record, int16_t n, const FormatSettings& format, int16_t pageCount,
                         const Record& volume, const char* date);
 void MakeDateText(const Clock& clock, char* buffer);  // six ASCII digits and a NUL
-uint8_t* ToWideDigits(uint8_t* destination, int16_t value, int minDigits);
+// The value (below 0 as 0) in at least minDigits digits, each the pair 0x62, digit.
+std::string ToWideDigits(int16_t value, int minDigits);
 }  // namespace rovak

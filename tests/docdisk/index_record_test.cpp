@@ -45,16 +45,9 @@ TEST(ToWideDigits, AtLeastTheMinimumNumberOfDigits) {
   } cases[] = {{7, 3, "007"}, {40, 3, "040"}, {5, 2, "05"}, {1000, 3, "1000"}, {123, 2, "123"}, {-4, 2, "00"},
                {0, 1, "0"},  {32767, 2, "32767"}};
   for (auto c : cases) {
-    uint8_t out[16];
-    std::memset(out, 0xEE, sizeof out);
-    EXPECT_EQ(ToWideDigits(out, c.value, c.digits), out);
-    size_t n = std::strlen(c.text);
-    for (size_t i = 0; i < n; ++i) {
-      EXPECT_EQ(out[2 * i], 0x62) << c.value;
-      EXPECT_EQ(out[2 * i + 1], c.text[i]) << c.value;
-    }
-    EXPECT_EQ(out[2 * n], 0) << c.value;
-    EXPECT_EQ(out[2 * n + 1], 0xEE) << c.value;
+    std::string want;
+    for (const char* d = c.text; *d; ++d) want += '\x62', want += *d;
+    EXPECT_EQ(ToWideDigits(c.value, c.digits), want) << c.value;
   }
 }
 
