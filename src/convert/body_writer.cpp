@@ -50,10 +50,9 @@ int WriteBody(DiskSession& disk, ConversionState& conversion, const uint8_t* tex
     uint8_t* w = d.workBlock.data();
     bool lastOfCylinder = u % lw::kUnitsPerCylinder == 0;
     bool lastPlace = u == lw::kLastUnit || (lastOfCylinder && list[listAt + 1] == 0);
-    // A text that fills the last unit there is room for exactly is whole: the
-    // empty unit that would follow it is not needed to say so.
-    if (lastPlace && !ended && conversion.carryCount == 0 && text[conversion.textPosition] == EndOfTextMark)
-      ended = true;
+    // A text that fills the last unit there is room for exactly still wants
+    // the empty unit behind it, as every exact fill does; with no room for it
+    // the text is reported as not whole, and the full unit keeps its count.
     bool chainEnds = ended || lastPlace;
     EncodeUnitHeader(w, {lw::unit::kTextType, static_cast<uint8_t>(u - 1), static_cast<uint8_t>(chainEnds ? 0 : u + 1),
                          DecodeUnitHeader(w).length, 0});

@@ -136,12 +136,13 @@ TEST(WriteBody, ARunOutOfCylindersEndsTheChainAtUnit13) {
   EXPECT_EQ(test::WrittenSectors(b.image()), UnitsOf({5}, 3, 13));
 }
 
-TEST(WriteBody, ATextThatFillsTheLastUnitExactlyIsWhole) {
-  // 1 + 2 × 2799 codes fill units 3 to 13 exactly; no cylinder is left for an empty unit 14.
+TEST(WriteBody, ATextThatFillsTheLastUnitExactlyFindsNoRoomForItsEmptyUnit) {
+  // 1 + 2 × 2799 codes fill units 3 to 13 exactly; no cylinder is left for
+  // the empty unit 14 that an exact fill is followed by.
   Body b({5}, std::string(2799, '\n'));
-  EXPECT_EQ(b.result, 0);
+  EXPECT_EQ(b.result, 1);
   EXPECT_EQ(test::UnitView(b.image(), 5, 13)[2], 0);
-  EXPECT_EQ(b.LineCount(13), 254);  // 255 line starts, the last one after the text
+  EXPECT_EQ(b.LineCount(13), 255);  // the count an exact fill keeps anywhere else
   EXPECT_EQ(test::WrittenSectors(b.image()), UnitsOf({5}, 3, 13));
 }
 

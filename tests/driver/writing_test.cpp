@@ -84,8 +84,8 @@ void ExpectDocument(const DiskImage& before, const DiskImage& after, const std::
   Record r = test::IndexRecordView(after, slot);
   EXPECT_EQ(r[lw::entry::kIndexNumber], slot);
   EXPECT_EQ(lw::KindOf(r), DocumentKind::Standard);
-  std::vector<uint8_t> field(r.begin() + 0xE0, r.end()), want(cylinders.begin(), cylinders.end());
-  want.resize(32);
+  std::vector<uint8_t> field(r.begin() + 0xE0, r.end()), want(32, 0);
+  std::copy(cylinders.begin(), cylinders.end(), want.begin());
   EXPECT_EQ(field, want);
 
   EXPECT_EQ(test::ExpectDirectoryUnit(after, slot), lastUnit);
@@ -167,12 +167,17 @@ TEST(Writing, ATextThatDoesNotFitIsWrittenAsFarAsItFits) {
   test::FixtureDisk disk;
   disk.documents = {{.slot = 1, .cylinders = {5}}};
   disk.noFreeCylinder = true;
-  Writing w(test::LanwordImage(disk), Wide(5500), Overwrite(1));
-  ASSERT_EQ(w.Run(), kExitWritten);
-  ExpectDocument(w.before, w.after(), {5}, 13, 1, test::WrittenSectors(w.after()));
-  EXPECT_EQ(w.console.screen().Row(19), Sjis("ＦＤに空きがなく全文を出力できませんでした・・・"));
-  EXPECT_EQ(test::DocumentCount(w.after()), 1);
-  EXPECT_EQ(w.console.table(), DefaultFunctionKeys());
+  // The second text fills units 3 to 13 exactly: the empty unit that must
+  // follow an exact fill has no room, so it too is not whole.
+  for (const std::string& text : {Wide(5500), std::string(2799, '\n')}) {
+    SCOPED_TRACE(text.size());
+    Writing w(test::LanwordImage(disk), text, Overwrite(1));
+    ASSERT_EQ(w.Run(), kExitWritten);
+    ExpectDocument(w.before, w.after(), {5}, 13, 1, test::WrittenSectors(w.after()));
+    EXPECT_EQ(w.console.screen().Row(19), Sjis("ＦＤに空きがなく全文を出力できませんでした・・・"));
+    EXPECT_EQ(test::DocumentCount(w.after()), 1);
+    EXPECT_EQ(w.console.table(), DefaultFunctionKeys());
+  }
 }
 
 TEST(Writing, ANewDocumentWithoutAFreeCylinderWritesNothing) {
