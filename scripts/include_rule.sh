@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes from a layer above its own. The layers,
-# lowest first: base, floppy, docdisk, convert, screens, driver, host; the image
-# layer stands on floppy alone; lwdisk stands on driver and image.
+# lowest first: base, floppy, docdisk, convert, rules, screens, driver, host; the image
+# layer stands on floppy alone; lwdisk stands on rules and image,
+# with no screen below it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,10 +14,11 @@ allowed() {
     image) echo "base floppy image" ;;
     docdisk) echo "base floppy docdisk" ;;
     convert) echo "base floppy docdisk convert" ;;
-    screens) echo "base floppy docdisk convert screens" ;;
-    driver) echo "base floppy docdisk convert screens driver" ;;
-    host) echo "base floppy docdisk convert screens driver image host" ;;
-    lwdisk) echo "base floppy docdisk convert screens driver image lwdisk" ;;
+    rules) echo "base floppy docdisk convert rules" ;;
+    screens) echo "base floppy docdisk convert rules screens" ;;
+    driver) echo "base floppy docdisk convert rules screens driver" ;;
+    host) echo "base floppy docdisk convert rules screens driver image host" ;;
+    lwdisk) echo "base floppy docdisk convert rules image lwdisk" ;;
     *) echo "" ;;
   esac
 }

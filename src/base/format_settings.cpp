@@ -8,4 +8,6 @@ int16_t& FormatField(FormatSettings& f, int i) {
   return *fields[i];
 }
 
+int16_t FormatField(const FormatSettings& f, int i) { return FormatField(const_cast<FormatSettings&>(f), i); }
+
 }  // namespace rovak

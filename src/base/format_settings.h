@@ -18,5 +18,6 @@ struct FormatSettings {
 // The seven fields in the order of the "/X" options P, D, T, U, L, J, G.
 constexpr int kFormatFields = 7;
 int16_t& FormatField(FormatSettings& f, int i);
+int16_t FormatField(const FormatSettings& f, int i);
 
 }  // namespace rovak

@@ -24,25 +24,6 @@ namespace rovak {
 namespace {
 constexpr int kFirstIndexNumber = 1;
 constexpr int kLastIndexNumber = 45;
-constexpr char kOptionLetters[kFormatFields + 1] = "PDTULJG";
-
-// The standard integer conversion: leading blanks and tabs, a sign, digits up
-// to the first non-digit; no digits give 0. A number too large for the 16-bit
-// field stops at its limit rather than wrapping round.
-int16_t OptionNumber(const char* s) {
-  while (*s == ' ' || *s == '\t') ++s;
-  bool negative = *s == '-';
-  if (*s == '+' || *s == '-') ++s;
-  long v = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) v = std::min(v * 10 + (*s - '0'), 100000L);
-  if (negative) v = -v;
-  return static_cast<int16_t>(std::clamp(v, -32768L, 32767L));
-}
-
-bool IsExistingFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
 
 // Where the text written stops, counted in the file: whole lines are found by
 // their line feeds, which read the same in every encoding the file may have,
@@ -143,35 +124,15 @@ TextLoad LoadTextFile(Run& run) {
   return load;
 }
 
-std::string InputFileName(const std::vector<std::string>& arguments) {
-  std::string name = "lwtmp.txt";
-  for (const std::string& arg : arguments)
-    if (!IsOptionArgument(arg)) name = arg;
-  return name;
-}
-
-bool IsOptionArgument(const std::string& arg) {
-  // An absolute path is a file name, not an option: one that names a file, or
-  // one with a folder in it ("/Users/memo.txt" must not set the top margin).
-  return !arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos && !IsExistingFile(arg);
-}
-
 void SetInputFile(Run& run, const std::string& path) {
   run.inputFileName = path;
   run.inputFileNameSjis = FileNameToSjis(path);
 }
 
 void ReadCommandLine(Run& run, const std::vector<std::string>& arguments) {
-  for (const std::string& arg : arguments) {
-    if (!IsOptionArgument(arg)) {
-      SetInputFile(run, arg);
-      continue;
-    }
-    if (arg.size() < 2) continue;
-    char letter = static_cast<char>(arg[1] & ~0x20);
-    if (const char* at = std::strchr(kOptionLetters, letter); at && letter)
-      run.options.field[at - kOptionLetters] = OptionNumber(arg.c_str() + 2);
-  }
+  if (std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) { return !IsOptionArgument(a); }))
+    SetInputFile(run, InputFileName(arguments));
+  run.options = ReadFormatOptions(arguments);
 }
 
 int RunProgram(Run& run, const std::vector<std::string>& arguments) {

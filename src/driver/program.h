@@ -8,6 +8,7 @@
 #include "convert/document_writer.h"
 #include "convert/text_loader.h"
 #include "floppy/sector_io.h"
+#include "rules/format_rules.h"
 
 namespace rovak {
 struct Run;
@@ -44,13 +45,10 @@ struct RunReport {
 // `report` says how it ended either way.
 int RunProgram(Run& run, const std::vector<std::string>& arguments, RunReport& report);
 int RunProgram(Run& run, const std::vector<std::string>& arguments);
+// The text file and the "/X" options (rules/format_rules.h reads them) into the run.
 void ReadCommandLine(Run& run, const std::vector<std::string>& arguments);
-// Whether an argument is a "/X" option rather than a file name.
-bool IsOptionArgument(const std::string& arg);
 // The input file, by its host path.
 void SetInputFile(Run& run, const std::string& path);
-// The text file the arguments name, by ReadCommandLine's rule.
-std::string InputFileName(const std::vector<std::string>& arguments);
 // LoadTextFile of the input file into TextBuffer, with its messages; a file
 // that cannot be read ends the program.
 TextLoad LoadTextFile(Run& run);

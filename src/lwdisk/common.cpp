@@ -209,4 +209,34 @@ std::string Padded(std::string s, size_t width, bool right) {
   return s;
 }
 
+namespace {
+// The form's lines 2 to 8: what each holds and its option letter.
+struct FormLine {
+  const char* name;
+  char letter;
+};
+constexpr FormLine kFormLines[kFormatFields] = {
+    {"paper size", 'P'},  {"orientation", 'D'},         {"writing direction", 'T'}, {"top margin", 'U'},
+    {"left margin", 'L'}, {"characters per line", 'J'}, {"lines per page", 'G'},
+};
+
+}  // namespace
+
+std::string FormatRefusal(const FormatSettings& f, const FormatLimits& limits, int line) {
+  const int field = line - 2;
+  const FormLine& l = kFormLines[field];
+  const int value = FormatField(f, field);
+  std::string why = "the format's line " + std::to_string(line) + ", " + l.name + " /" + l.letter +
+                    std::to_string(value) + ", ";
+  if (line <= 4) return why + "is not one the form offers";
+  if (line <= 6) return why + "is below 0";
+  if (value < 1) return why + "is below 1";
+  const bool chars = line == 7;
+  const int margin = chars ? f.leftMargin : f.topMargin;
+  const int most = chars ? limits.maxCharsPerLine : limits.maxLinesPerPage;
+  return why + "with the " + (chars ? "left" : "top") + " margin " + std::to_string(margin) +
+         " is more than the paper's " + std::to_string(most);
+}
+
+
 }  // namespace rovak::lwdisk

@@ -17,6 +17,7 @@
 #include "floppy/sector_io.h"
 #include "image/codecs.h"
 #include "image/image_file.h"
+#include "rules/format_rules.h"
 
 namespace rovak::lwdisk {
 
@@ -100,6 +101,9 @@ std::vector<int> DisksToRead(const Options& o, ImageFile& file);
 // The image's name in a line about one of its disks: "a.d88", or "a.d88 disk 2"
 // in a file of several.
 std::string DiskName(ImageFile& file);
+
+// Why the form would not take the format: CheckFormatSums's line, named with its value.
+std::string FormatRefusal(const FormatSettings& f, const FormatLimits& limits, int line);
 
 // "cylinder 1 head 0 sector 5 gives status 0xC0"
 std::string DiskErrorText(const DiskError& e);

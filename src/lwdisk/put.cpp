@@ -12,31 +12,17 @@
 #include "docdisk/cylinders.h"
 #include "docdisk/layout.h"
 #include "docdisk/volume_index.h"
-#include "driver/program.h"
 #include "lwdisk/commands.h"
 #include "lwdisk/numbers.h"
-#include "screens/format_form.h"
-#include "screens/run_state.h"
-#include "screens/selection.h"
+#include "rules/format_rules.h"
+#include "rules/title.h"
 
 namespace rovak::lwdisk {
 
 namespace {
 
-constexpr size_t kTitleBytes = sizeof(FormatSettings::title) - 1;
-
-// The dialogue's screens are not shown, and it asks nothing.
-class NoConsole final : public Console {
- public:
-  void Write(std::string_view) override {}
-  uint8_t ReadKey() override { return key::kEscape; }
-  bool InputEnded() const override { return true; }
-  void ReadFunctionKeys(FunctionKeyTable& table) override { table = DefaultFunctionKeys(); }
-  void WriteFunctionKeys(const FunctionKeyTable&) override {}
-};
-
 struct Plan {
-  std::vector<std::string> formatOptions;  // the "/X" options, as the program takes them
+  FormatOptions formatOptions;  // the "/X" options, as the program reads them
   std::vector<std::string> files;
   std::optional<std::string> title;        // Shift-JIS, 40 bytes
   int index = 0;                           // the document overwritten; 0 for new documents
@@ -85,34 +71,6 @@ std::string PartTitle(const std::string& title, int k) {
   return PaddedTitle(base.substr(0, n) + suffix);
 }
 
-// The form's lines 2 to 8: what each holds and its option letter.
-struct FormLine {
-  const char* name;
-  char letter;
-};
-constexpr FormLine kFormLines[kFormatFields] = {
-    {"paper size", 'P'},  {"orientation", 'D'},         {"writing direction", 'T'}, {"top margin", 'U'},
-    {"left margin", 'L'}, {"characters per line", 'J'}, {"lines per page", 'G'},
-};
-
-// Why the form would not take the format, naming its line and the value.
-std::string FormatRefusal(Run& run, int line) {
-  FormatSettings& f = run.formatSettings;
-  const int field = line - 2;
-  const FormLine& l = kFormLines[field];
-  const int value = FormatField(f, field);
-  std::string why = "the format's line " + std::to_string(line) + ", " + l.name + " /" + l.letter +
-                    std::to_string(value) + ", ";
-  if (line <= 4) return why + "is not one the form offers";
-  if (line <= 6) return why + "is below 0";
-  if (value < 1) return why + "is below 1";
-  const bool chars = line == 7;
-  const int margin = chars ? f.leftMargin : f.topMargin;
-  const int most = chars ? run.formatLimits.maxCharsPerLine : run.formatLimits.maxLinesPerPage;
-  return why + "with the " + (chars ? "left" : "top") + " margin " + std::to_string(margin) +
-         " is more than the paper's " + std::to_string(most);
-}
-
 std::string CylinderText(const std::vector<uint8_t>& cylinders) {
   std::string s;
   for (size_t i = 0; i < cylinders.size(); ++i) s += (i ? "," : "") + std::to_string(cylinders[i]);
@@ -123,55 +81,47 @@ std::string CylinderText(const std::vector<uint8_t>& cylinders) {
 // line that tells of it.
 std::string WritePart(SectorDevice& device, const std::string& image, const Plan& plan, const Part& part,
                       const Output& out) {
-  const Clock& clock = out.clock;
   const std::string& file = *part.file;
-  NoConsole console;
-  Run run(console, clock);
-  run.disk.device = &device;
-  run.disk.drive.view = run.disk.drive.workBlock.data();
-  ReadCommandLine(run, plan.formatOptions);
-  SetInputFile(run, file);
-
-  if (plan.index == 0) {
-    ReadVolumeInfo(run.disk);
-    LoadCylinderMap(run.disk, 0);
-    const DocumentRow& fresh = ReadIndex(run.disk).row[0];
+  DiskSession disk;
+  disk.device = &device;
+  disk.drive.view = disk.drive.workBlock.data();
+  DocumentSource source;
+  source.newDocument = plan.index == 0;
+  FormatSettings& format = source.format;
+  if (source.newDocument) {
+    ReadVolumeInfo(disk);
+    LoadCylinderMap(disk, 0);
+    const DocumentRow& fresh = ReadIndex(disk).row[0];
     if (fresh.slot < 1 || fresh.slot > lw::kLastWritableSlot)
       Refuse(file, "no free index slot up to " + std::to_string(lw::kLastWritableSlot));
-    run.targetIndexNumber = fresh.slot;
-    run.newDocument = 1;
-    SetNewDocumentDefaults(run);
-    MakeNewDocumentTitle(run);
+    source.targetIndexNumber = fresh.slot;
+    format = NewDocumentFormat(FileNameToSjis(file), out.clock, plan.formatOptions);
   } else {
-    const Listing listing = ReadListing(run.disk);
+    const Listing listing = ReadListing(disk);
     const FoundDocument found = FindDocument(listing, plan.index);
     if (!found.row) throw Failure{image + ": " + found.fault};
     const DocumentRow old = *found.row;
-    run.targetIndexNumber = old.slot;
-    run.newDocument = 0;
-    std::memcpy(run.formatSettings.title, old.title, sizeof run.formatSettings.title);
-    FormatSettings stored = ReadOldDocument(run.disk, old).format;
-    for (int i = 0; i < kFormatFields; ++i) FormatField(run.formatSettings, i) = FormatField(stored, i);
+    source.targetIndexNumber = old.slot;
+    std::memcpy(format.title, old.title, sizeof format.title);
+    const FormatSettings stored = ReadOldDocument(disk, old).format;
+    for (int i = 0; i < kFormatFields; ++i) FormatField(format, i) = FormatField(stored, i);
+    ApplyFormatOptions(plan.formatOptions, format);
   }
-  ApplyFormatOptions(run);
-  std::string title = plan.title.value_or(std::string(run.formatSettings.title, kTitleBytes));
+  std::string title = plan.title.value_or(std::string(format.title, kTitleBytes));
   if (part.number) title = PartTitle(title, part.number);
-  std::memcpy(run.formatSettings.title, title.data(), kTitleBytes);
+  std::memcpy(format.title, title.data(), kTitleBytes);
 
-  SetPaperLimits(run);
-  if (const int line = CheckFormatSums(run)) Refuse(file, FormatRefusal(run, line));
+  const FormatLimits limits = PaperLimits(format);
+  if (const int line = CheckFormatSums(format, limits)) Refuse(file, FormatRefusal(format, limits, line));
 
-  DocumentSource source;
-  source.format = run.formatSettings;
   source.text = part.text.get();
-  source.targetIndexNumber = run.targetIndexNumber;
-  source.newDocument = run.newDocument != 0;
-  const WriteOutcome outcome = WriteDocument(run.disk, run.conversion, source, clock);
+  ConversionState conversion;
+  const WriteOutcome outcome = WriteDocument(disk, conversion, source, out.clock);
   if (outcome == WriteOutcome::NoFreeSpace) Refuse(file, "the disk has no free cylinder");
   if (outcome == WriteOutcome::Truncated && !plan.cut)
     Refuse(file, "the free cylinders do not hold the whole text (--cut writes as much as fits)");
 
-  const IndexEntry e = ReadIndexRecord(run.disk, run.targetIndexNumber).entry;
+  const IndexEntry e = ReadIndexRecord(disk, source.targetIndexNumber).entry;
   std::string line = file + ": " + std::to_string(e.storedNumber) + " " + Shown(e.documentId, out.charset) + " cylinders " +
                      CylinderText(e.cylinders) + " pages " + std::to_string(e.pages);
   if (part.number) line += " part " + std::to_string(part.number);
@@ -209,14 +159,11 @@ std::vector<Part> LoadParts(const std::string& file, const Plan& plan) {
 
 Plan MakePlan(const Options& o, Output& out) {
   Plan plan;
-  for (size_t i = 1; i < o.files.size(); ++i) {
-    const std::string& a = o.files[i];
-    // A path that names no file is a file that cannot be opened, not an option.
-    if (IsOptionArgument(a))
-      plan.formatOptions.push_back(a);
-    else
-      plan.files.push_back(a);
-  }
+  const std::vector<std::string> arguments(o.files.begin() + 1, o.files.end());
+  // A path that names no file is a file that cannot be opened, not an option.
+  for (const std::string& a : arguments)
+    if (!IsOptionArgument(a)) plan.files.push_back(a);
+  plan.formatOptions = ReadFormatOptions(arguments);
   if (plan.files.empty()) throw UsageError{"put takes an image and at least one text file"};
   plan.cut = o.Has("cut");
   plan.split = o.Has("split");

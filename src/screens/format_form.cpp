@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/sjis.h"
+#include "rules/format_rules.h"
 #include "screens/console.h"
 #include "screens/run_state.h"
 #include "base/charset.h"
@@ -20,18 +21,6 @@ constexpr int kMaximumColumn = 37;
 constexpr int kLabelColumn = 8;
 constexpr int kInfoColumn = 7;
 constexpr int kScreenColumns = 80;
-
-struct PaperLimit {
-  int16_t paperSize, orientation, maxCharsPerLine, maxLinesPerPage;
-};
-constexpr PaperLimit kPaperLimits[] = {
-    {1, 1, 52, 35}, {1, 2, 74, 24},  // A4
-    {2, 1, 63, 42}, {2, 2, 90, 30},  // B4
-    {3, 1, 44, 30}, {3, 2, 64, 21},  // B5
-};
-
-// Values the form offers on its choice lines.
-constexpr int16_t kPaperSizes = 3, kOrientations = 2, kDirections = 2;
 
 enum class Field { Choice, Number };
 struct FormLine {
@@ -84,16 +73,6 @@ void PrintFAt(Run& run, int row, int column, const char* utf8Format, int a, int 
 
 }  // namespace
 
-void SetPaperLimits(Run& run) {
-  const FormatSettings& f = run.formatSettings;
-  for (const PaperLimit& p : kPaperLimits) {
-    if (p.paperSize == f.paperSize && p.orientation == f.paperOrientation) {
-      run.formatLimits.maxCharsPerLine = p.maxCharsPerLine;
-      run.formatLimits.maxLinesPerPage = p.maxLinesPerPage;
-    }
-  }
-}
-
 void DrawFormatForm(Run& run) {
   const FormatSettings& f = run.formatSettings;
   const FormatLimits& l = run.formatLimits;
@@ -133,23 +112,8 @@ void RefreshFormMaxima(Run& run) {
   }
 }
 
-// The line to correct, 0 when the format can be written: a value the form does
-// not offer, a negative margin, no characters or no lines, or sums beyond the paper.
-int CheckFormatSums(Run& run) {
-  const FormatSettings& f = run.formatSettings;
-  const FormatLimits& l = run.formatLimits;
-  if (f.paperSize < 1 || f.paperSize > kPaperSizes) return 2;
-  if (f.paperOrientation < 1 || f.paperOrientation > kOrientations) return 3;
-  if (f.writingDirection < 1 || f.writingDirection > kDirections) return 4;
-  if (f.topMargin < 0) return 5;
-  if (f.leftMargin < 0) return 6;
-  if (f.charsPerLine < 1 || f.charsPerLine + f.leftMargin > l.maxCharsPerLine) return 7;
-  if (f.linesPerPage < 1 || f.linesPerPage + f.topMargin > l.maxLinesPerPage) return 8;
-  return 0;
-}
-
 int RunFormatForm(Run& run) {
-  SetPaperLimits(run);
+  SetPaperLimits(run.formatSettings, run.formatLimits);
   DrawFormatForm(run);
   int line = kOkLine;
   for (;;) {
@@ -161,7 +125,7 @@ int RunFormatForm(Run& run) {
       } else if (k == key::kEscape) {
         AbortProgram(run);
       } else if (k == key::kReturn) {
-        const int wrong = CheckFormatSums(run);
+        const int wrong = CheckFormatSums(run.formatSettings, run.formatLimits);
         if (wrong == 0) return 0;
         line = wrong;
         Bell(run, 2);
@@ -177,7 +141,7 @@ int RunFormatForm(Run& run) {
       if (result == DownPressed) ++line;
       if (result == UpPressed) --line;
       if (at.kind == Field::Choice) {
-        SetPaperLimits(run);
+        SetPaperLimits(run.formatSettings, run.formatLimits);
         RefreshFormMaxima(run);
       }
     } else {

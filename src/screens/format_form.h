@@ -1,10 +1,8 @@
+// The format form: the seven values drawn and edited over the format rules.
 #pragma once
 namespace rovak {
 struct Run;
 int RunFormatForm(Run& run);
 void DrawFormatForm(Run& run);
 void RefreshFormMaxima(Run& run);
-void SetPaperLimits(Run& run);
-// The form's line (2 to 8) whose value makes the format unwritable, 0 when it fits.
-int CheckFormatSums(Run& run);
 }  // namespace rovak

@@ -13,22 +13,11 @@
 #include "convert/text_loader.h"
 #include "docdisk/disk_session.h"
 #include "floppy/sector_device.h"
+#include "rules/format_rules.h"
 
 namespace rovak {
 
 constexpr int kDriveUnits = 4;
-
-// Values the command line gave; they win over the starting values of the selection step.
-struct FormatOptions {
-  std::array<std::optional<int16_t>, kFormatFields> field{};
-};
-
-struct FormatLimits {
-  int16_t maxCharsPerLine = 0;
-  int16_t maxLinesPerPage = 0;
-  int16_t maxTopMargin = 10;
-  int16_t maxLeftMargin = 12;
-};
 
 // What the confirmation line of an overwrite shows.
 struct ChosenDocument {

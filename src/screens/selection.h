@@ -15,10 +15,4 @@ void ReadIndexShowingProgress(Run& run);
 int16_t SelectDocument(Run& run);
 int16_t PickDocumentNumber(Run& run);
 void ShowDocumentPage(Run& run, int first, int count);
-void SetNewDocumentDefaults(Run& run);
-void MakeNewDocumentTitle(Run& run);
-void ToFullWidth(std::string& text);
-void TitleTimeStamp(const Run& run, char* buffer);
-// Puts the values the command line gave over the starting values the selection step set.
-void ApplyFormatOptions(Run& run);
 }  // namespace rovak

@@ -38,43 +38,6 @@ int Ends(Run& run, const std::vector<std::string>& args = {}) {
   }
 }
 
-TEST(CommandLine, TheLastFileNameWinsAndOptionsAreRead) {
-  test::TempDir dir;
-  std::string absolute = dir.Write("abs.txt", "x");
-  struct Case {
-    std::vector<std::string> args;
-    std::string file;
-    std::array<std::optional<int16_t>, kFormatFields> options;
-  } cases[] = {
-      {{}, "lwtmp.txt", {}},
-      {{"a.txt", "b.txt"}, "b.txt", {}},
-      {{"/P2", "/d2", "/T1", "/U 7", "/l\t-3", "/J40x", "/Gz"}, "lwtmp.txt", {2, 2, 1, 7, -3, 40, 0}},
-      {{"/J30", "/J+35"}, "lwtmp.txt", {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 35}},
-      {{"/X5", "/", "/?"}, "lwtmp.txt", {}},
-      {{"m.txt", absolute}, absolute, {}},
-      {{"/Users/memo.txt", "/J/40"}, "/J/40", {}},  // a path with a folder is never an option
-      {{"/J99999999999"}, "lwtmp.txt", {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, int16_t(32767)}},
-  };
-  for (const auto& c : cases) {
-    Bench b;
-    ReadCommandLine(b.run, c.args);
-    EXPECT_EQ(b.run.inputFileName, c.file);
-    EXPECT_EQ(b.run.options.field, c.options) << c.args.size();
-  }
-}
-
-TEST(CommandLine, OptionsWinOverTheStartingValues) {
-  Bench b;
-  ReadCommandLine(b.run, {"/J20", "/G5"});
-  b.run.formatSettings.charsPerLine = 40;
-  b.run.formatSettings.linesPerPage = 30;
-  b.run.formatSettings.leftMargin = 8;
-  ApplyFormatOptions(b.run);
-  EXPECT_EQ(b.run.formatSettings.charsPerLine, 20);
-  EXPECT_EQ(b.run.formatSettings.linesPerPage, 5);
-  EXPECT_EQ(b.run.formatSettings.leftMargin, 8);
-}
-
 void ExpectAbortLines(const test::Screen& s, const std::string& status) {
   EXPECT_EQ(s.Row(21), status);
   EXPECT_EQ(s.Row(22), Sjis("中断しました。・・・・・"));
