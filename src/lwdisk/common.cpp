@@ -59,6 +59,9 @@ void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, 
 ImageLock WriterLock(const Options& o) { return {.shared = false, .waitSeconds = o.wait.value_or(kDefaultWaitSeconds)}; }
 
 std::unique_ptr<ImageFile> OpenImage(const std::string& path, const Options& o, Access access) {
+  // An image is locked and replaced by its name, which a pipe does not have.
+  if (IsStandardStream(path))
+    throw UsageError{"an image is read from a file, not from standard input (./- for a file named -)"};
   const ImageLock lock = access == Access::Write ? WriterLock(o) : ImageLock{.shared = true};
   auto file = ImageFile::Open(path, o.disk.value_or(1), lock);
   if (!file->image()) throw Failure{path + ": no such file"};

@@ -67,6 +67,17 @@ TEST(RovakStart, UsageErrorsComeBeforeAnyScreen) {
   EXPECT_EQ(badCharset.status, 1);
   EXPECT_EQ(badCharset.out, "");
   EXPECT_EQ(std::count(badCharset.err.begin(), badCharset.err.end(), '\n'), 1) << badCharset.err;
+
+  // "-J20" is no option (the letter options are "/J20"): refused, not taken as a file and dropped.
+  const auto before = test::ReadFile(d.raw);
+  Ran dash = Rovak(d.dir, "--drive B=" + d.raw + " -J20 " + d.text, kNewDocument);
+  EXPECT_EQ(dash.status, 1);
+  EXPECT_EQ(dash.out, "");
+  EXPECT_EQ(dash.err, "rovak: unknown option -J20 (a file of that name is ./-J20, or give it after --) "
+                      "(see rovak --help)\n");
+  EXPECT_EQ(test::ReadFile(d.raw), before);
+  EXPECT_EQ(Rovak(d.dir, "-h", "").out.find("Usage: rovak "), 0u);
+  EXPECT_EQ(Rovak(d.dir, "-V", "").out, Rovak(d.dir, "--version", "").out);
 }
 
 // A small terminal is said and the run stops, unless asked to go on.

@@ -53,6 +53,8 @@ TEST(LwdiskCommandLine, ASlipIsRefusedWithTheNameMeant) {
       {{"ls", "a.d88", "--force"}, "lwdisk: unknown option --force (see lwdisk ls --help)\n"},
       {{"--json", "ls", "a.d88"}, "lwdisk: unknown option --json in front of the command (see lwdisk --help)\n"},
       {{"rm", "a.d88", "-3"}, "lwdisk: unknown option -3 (see lwdisk rm --help)\n"},
+      {{"ls", "-"}, "lwdisk: an image is read from a file, not from standard input (./- for a file named -) "
+                    "(see lwdisk ls --help)\n"},
       {{"format", "-", "--name", "X"}, "lwdisk: an image to standard output needs its type: --type d88, imd, raw "
                                        "(see lwdisk format --help)\n"},
   };
