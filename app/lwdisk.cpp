@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_file.h"
 #include "lwdisk/command.h"
 
 namespace {
@@ -41,6 +42,7 @@ bool ReadStandardInput(std::string& bytes) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
+  rovak::HoldEndSignalsOnceReplaced();
   rovak::TerminalCharset charset;
   try {
     charset = rovak::ChooseTerminalCharset(std::nullopt);

@@ -157,7 +157,9 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
   }
   try {
     for (auto& image : images)
-      if (image) image->Commit();
+      if (image)
+        if (const std::string note = OtherNamesNote(image->path(), image->Commit()); !note.empty())
+          Say(errFd, "rovak: " + note);
   } catch (const ImageError& e) {
     Say(errFd, std::string("rovak: ") + e.what());
     return kExitFailed;

@@ -1,5 +1,6 @@
 #include "image/image_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -77,20 +78,42 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 namespace {
-// The ending signals wait while a file is replaced, so that an interrupted
-// run leaves no stray temporary file beside the image.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+bool gHoldAfterReplace = false;
+
+// The ending signals wait while a file is replaced, and one that came
+// meanwhile is answered after it by the run ending as what it is: finished
+// when the file was replaced (it then no longer ends anything), cancelled when
+// it was not (the signal takes its course).
 class EndSignalsHeld {
  public:
   EndSignalsHeld() {
     sigset_t held;
     sigemptyset(&held);
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&held, sig);
+    for (int sig : kEndSignals) sigaddset(&held, sig);
     ::sigprocmask(SIG_BLOCK, &held, &before_);
   }
-  ~EndSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  void Finished() { finished_ = true; }
+  ~EndSignalsHeld() {
+    if (finished_ && gHoldAfterReplace) return;  // they wait till the program ends
+    if (finished_) {
+      sigset_t pending;
+      ::sigpending(&pending);
+      for (int sig : kEndSignals) {
+        if (!sigismember(&pending, sig) || sigismember(&before_, sig)) continue;
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        const timespec now{};
+        ::sigtimedwait(&one, nullptr, &now);
+      }
+    }
+    ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
 
  private:
   sigset_t before_;
+  bool finished_ = false;
 };
 
 // Under a file-size limit a write fails with EFBIG and is reported, instead of
@@ -109,28 +132,29 @@ class FileSizeSignalIgnored {
 };
 
 // The new file takes the owner, group and mode of the one it replaces, as far
-// as this user may give them: the group alone when the owner is not ours to give.
-void KeepIdentity(int fd, const struct stat* old, const std::string& path) {
-  mode_t mode = old ? old->st_mode & 07777 : 0644;
-  if (old && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
-    if (errno != EPERM) Fail(path, "cannot give the new file its owner: " + Errno());
-    if (::fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0 && errno != EPERM)
-      Fail(path, "cannot give the new file its group: " + Errno());
+// as the file system and this user let it: FAT keeps no owner, and another
+// user's owner is not ours to give. None of that fails the write; the new file
+// starts at 0600, so a mode that cannot be given leaves it no wider than the
+// old, and set-ID bits go with an owner that could not be kept.
+void KeepIdentity(int fd, const struct stat* old) {
+  if (!old) {
+    ::fchmod(fd, 0644);
+    return;
   }
-  if (::fchmod(fd, mode) != 0) Fail(path, "cannot give the new file its mode: " + Errno());
+  mode_t mode = old->st_mode & 07777;
+  if (testing::refuseOwner || ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+    mode &= ~static_cast<mode_t>(S_ISUID);
+    if (testing::refuseOwner || ::fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0)
+      mode &= ~static_cast<mode_t>(S_ISGID);
+  }
+  ::fchmod(fd, mode);
 }
 
 void Fill(int fd, const NewFile& bytes, const ImageSource* from, const struct stat* old, const std::string& path) {
   bytes.WriteTo(fd, from, path);
-  KeepIdentity(fd, old, path);
+  KeepIdentity(fd, old);
   if (::fsync(fd) != 0) Fail(path, "cannot flush: " + Errno());
-}
-
-// Closes the new file, which is then no longer ours to close again.
-void CloseNew(int& fd, const std::string& path) {
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) Fail(path, "cannot close the new file: " + Errno());
+  if (testing::duringReplace) testing::duringReplace();
 }
 
 // Linking the new file in as `temp` and renaming it over the image, with
@@ -153,13 +177,49 @@ std::string ProcSelfFd(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 bool LinkUnnamed(int fd, const std::string& name) { return LinkUnnamed(fd, ProcSelfFd(fd).c_str(), name.c_str()); }
 
-// A name beside `path` for the new file while it is renamed over it.
+// The new file's name while it is renamed over the image: the image's name,
+// the program's mark and six letters. The name tells a run that finds one that
+// it is a new image a killed run left; the lock its maker holds on it while it
+// lives tells it whether that run is gone.
+constexpr char kTempMark[] = ".rovak-";
+constexpr size_t kTempLetters = 6;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
 std::string TempName(const std::string& path) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device random;
-  std::string name = path + ".";
-  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  std::string name = path + kTempMark;
+  for (size_t i = 0; i < kTempLetters; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
   return name;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+bool IsTempNameOf(const std::string& name, const std::string& image) {
+  const std::string head = image + kTempMark;
+  return name.size() == head.size() + kTempLetters && name.starts_with(head) &&
+         name.find_first_not_of(kLetters, head.size()) == std::string::npos;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The new images that runs killed in a replace left beside `path`: each has
+// its temporary name, one link, and no lock, since its maker is gone. The
+// caller holds the image's lock, so no run is making one now but this one.
+void RemoveLeftovers(const std::string& path) {
+  DIR* dir = ::opendir(Directory(path).c_str());
+  if (!dir) return;
+  const std::string image = BaseName(path);
+  while (const dirent* e = ::readdir(dir)) {
+    if (!IsTempNameOf(e->d_name, image)) continue;
+    const int fd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {}, now {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(::dirfd(dir), e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, now))
+      ::unlinkat(::dirfd(dir), e->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 // How the link and the rename ended: 0, the errno of the link, or
@@ -176,8 +236,9 @@ int LinkAndRename(void* arg) {
 
 // No call links an unnamed file over an existing name, so the new file has a
 // name of its own between the link and the rename. Both are done by a child
-// process: a kill of this one cannot fall between them. The child shares this
-// one's memory and runs on a small stack of its own while this one waits
+// process: a kill of this one alone cannot fall between them (a kill of the
+// whole group can, and the next run removes what it leaves). The child shares
+// this one's memory and runs on a small stack of its own while this one waits
 // (copying the page tables for it would cost more than the rest of the
 // replace). -1 when the child ended otherwise.
 int LinkAndRenameApart(int fd, const std::string& temp, const std::string& path) {
@@ -200,7 +261,10 @@ int LinkAndRenameApart(int fd, const std::string& temp, const std::string& path)
   return ended;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+struct Closer {
+  int fd;
+  ~Closer() { ::close(fd); }
+};
 
 // Where the folder takes unnamed files, the new image has no name until it
 // is complete and flushed: a run killed before that leaves nothing behind.
@@ -212,10 +276,8 @@ bool ReplaceThroughUnnamed(const std::string& path, const NewFile& bytes, const 
   if (testing::noUnnamedFiles) return false;
   int fd = ::open(Directory(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  Closer closer{fd};
+  ::flock(fd, LOCK_EX | LOCK_NB);  // held while the file may have its temporary name
   Fill(fd, bytes, from, old, path);
   if (!old) {
     // A new file is linked in under its own name, which fails if one appeared meanwhile.
@@ -241,15 +303,36 @@ bool ReplaceThroughUnnamed(const std::string& path, const NewFile& bytes, const 
   }
 }
 
-// Elsewhere a named new file, which every way out of here removes.
+// A new file under a temporary name, locked while this run lives; -1 with
+// errno when none can be made. A run that took the name for a leftover
+// between its making and its lock has removed it: another name is taken then.
+int CreateTemp(std::string& temp, const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = TempName(path);
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!locked && errno != EWOULDBLOCK) return fd;  // a file system without locks: nothing to prove
+    struct stat mine {}, now {};
+    if (locked && ::fstat(fd, &mine) == 0 && ::stat(temp.c_str(), &now) == 0 && SameFile(mine, now)) return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Elsewhere a named new file, which every way out of here removes but a
+// kill; the next run removes what a kill leaves. It stays open, and locked,
+// until it has the image's name.
 void ReplaceThroughNamed(const std::string& path, const NewFile& bytes, const ImageSource* from,
                          const struct stat* old) {
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
+  std::string temp;
+  const int fd = CreateTemp(temp, path);
   if (fd < 0) Fail(path, "cannot create a file beside it: " + Errno());
+  Closer closer{fd};
   try {
     Fill(fd, bytes, from, old, path);
-    CloseNew(fd, path);
     if (!old) {
       if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) Fail(path, "the file exists");
@@ -259,32 +342,45 @@ void ReplaceThroughNamed(const std::string& path, const NewFile& bytes, const Im
       Fail(path, "cannot replace: " + Errno());
     }
   } catch (...) {
-    if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
     throw;
   }
 }
 }  // namespace
 
-void ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool mustBeNew) {
-  NewFile file;
-  file.Add(bytes);
-  ReplaceFile(path, file, nullptr, mustBeNew);
+std::string OtherNamesNote(const std::string& shown, const Replaced& replaced) {
+  const unsigned n = replaced.otherNames;
+  if (n == 0) return "";
+  return shown + ": its " + std::to_string(n) + (n == 1 ? " other name (a hard link) keeps" : " other names (hard links) keep") +
+         " the old image";
 }
 
-void ReplaceFile(const std::string& path, const NewFile& bytes, const ImageSource* from, bool mustBeNew) {
+void HoldEndSignalsOnceReplaced() { gHoldAfterReplace = true; }
+
+Replaced ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool mustBeNew) {
+  NewFile file;
+  file.Add(bytes);
+  return ReplaceFile(path, file, nullptr, mustBeNew);
+}
+
+Replaced ReplaceFile(const std::string& path, const NewFile& bytes, const ImageSource* from, bool mustBeNew) {
   EndSignalsHeld held;
   FileSizeSignalIgnored sizeLimitReported;
   struct stat st {};
   bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && mustBeNew) Fail(path, "the file exists");
   const struct stat* old = exists ? &st : nullptr;
+  RemoveLeftovers(path);
   if (!ReplaceThroughUnnamed(path, bytes, from, old)) ReplaceThroughNamed(path, bytes, from, old);
   int dir = ::open(Directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+  held.Finished();
+  Replaced replaced;
+  if (exists && st.st_nlink > 1) replaced.otherNames = static_cast<unsigned>(st.st_nlink - 1);
+  return replaced;
 }
 
 std::string FollowLinks(const std::string& path) {
@@ -475,10 +571,10 @@ bool ImageFile::Changed() const {
   return image_ && image_->image().Written();  // not read, or no file: nothing changed
 }
 
-void ImageFile::Commit() {
-  if (!Changed()) return;
+Replaced ImageFile::Commit() {
+  if (!Changed()) return {};
   const NewFile bytes = Broken([&] { return codec_->encode(image_->image()); });
-  ReplaceFile(target_, bytes, source_.get());
+  return ReplaceFile(target_, bytes, source_.get());
 }
 
 }  // namespace rovak

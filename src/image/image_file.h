@@ -21,6 +21,14 @@ struct ImageLock {
   int waitSeconds = 0;
 };
 
+// What a replace tells besides that it is done.
+struct Replaced {
+  // The old file's other names (hard links), which keep the old bytes.
+  unsigned otherNames = 0;
+};
+// "a.d88: its 1 other name (a hard link) keeps the old image"; empty when it has none.
+std::string OtherNamesNote(const std::string& shown, const Replaced& replaced);
+
 class ImageFile {
  public:
   // Opens and locks the image: a second writer on it is refused here, with an
@@ -50,7 +58,7 @@ class ImageFile {
   void ChooseDisk(int disk);
   bool Changed() const;
   // Replaces the file with the written image; nothing happens when no sector was written.
-  void Commit();
+  Replaced Commit();
 
  private:
   // The drive the program sees: it reads the image at its first transfer.
@@ -120,14 +128,25 @@ namespace testing {
 inline void (*pauseBeforeLock)() = nullptr;
 // Makes a replace take the way of folders without unnamed files.
 inline bool noUnnamedFiles = false;
+// Makes a replace meet a file system that keeps no owner, as FAT.
+inline bool refuseOwner = false;
+// Called once the new file is written and flushed, before it takes the image's name.
+inline void (*duringReplace)() = nullptr;
 }  // namespace testing
 
 // Reads a whole file; throws ImageError naming it.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 // Writes a file so that it holds either its old bytes or all the new ones:
-// a new file beside it, flushed, then renamed over it.
-void ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool mustBeNew = false);
+// a new file beside it, flushed, then renamed over it. The caller holds the
+// file's lock: new files that killed runs left beside it are removed first.
+// An ending signal (TERM, INT, HUP, QUIT) waits for it; one that came
+// meanwhile ends nothing once the file is replaced, and ends the run when the
+// replace fails.
+Replaced ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool mustBeNew = false);
 // The same with the new file in pieces, the copied ones from `from`.
-void ReplaceFile(const std::string& path, const NewFile& bytes, const ImageSource* from, bool mustBeNew = false);
+Replaced ReplaceFile(const std::string& path, const NewFile& bytes, const ImageSource* from, bool mustBeNew = false);
+// For the programs: once a file is replaced the run is finished but for its
+// report, and the ending signals wait from then on until the program ends.
+void HoldEndSignalsOnceReplaced();
 
 }  // namespace rovak

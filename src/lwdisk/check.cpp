@@ -286,7 +286,7 @@ int Check(const Options& opt, Output& o) {
     if (!left.empty()) status = 1;
   }
   // The image is replaced whole and at once, as every command writes it; not at all when nothing was repaired.
-  file->Commit();
+  NoteOtherNames(file->path(), file->Commit(), o);
   return status;
 }
 

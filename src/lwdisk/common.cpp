@@ -53,7 +53,11 @@ void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, 
   if (!o.Has("force") && ::stat(path.c_str(), &st) == 0) throw Failure{path + ": the file exists (--force replaces it)"};
   std::string target = FollowLinks(path);
   ExistingLock lock(target, path, WriterLock(o));
-  ReplaceFile(target, bytes, !o.Has("force"));
+  NoteOtherNames(path, ReplaceFile(target, bytes, !o.Has("force")), out);
+}
+
+void NoteOtherNames(const std::string& shown, const Replaced& replaced, Output& out) {
+  if (const std::string note = OtherNamesNote(shown, replaced); !note.empty()) out.err += "lwdisk: " + note + "\n";
 }
 
 ImageLock WriterLock(const Options& o) { return {.shared = false, .waitSeconds = o.wait.value_or(kDefaultWaitSeconds)}; }

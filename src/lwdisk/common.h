@@ -87,6 +87,8 @@ const ImageCodec& TargetCodec(const Options& o, const std::string& path);
 // Writes a whole image file; an existing file only with `force`, and only
 // once no run holds it. "-" is standard output.
 void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, const Options& o, Output& out);
+// A line on the error output when the replaced file had other names, which keep the old image.
+void NoteOtherNames(const std::string& shown, const Replaced& replaced, Output& out);
 // Opens and reads an image, with the disk --disk names (else disk 1) in the
 // drive; a file that does not exist, or has no such disk, is a Failure. A
 // command that only reads shares the image; one that `writes` holds it alone,

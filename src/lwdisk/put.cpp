@@ -204,7 +204,7 @@ int Put(const Options& o, Output& out) {
   } catch (const DiskError& e) {
     throw Failure{image + ": " + DiskErrorText(e) + "; nothing written"};
   }
-  file->Commit();
+  NoteOtherNames(file->path(), file->Commit(), out);
   if (!o.Has("quiet")) out.out += lines;
   return 0;
 }

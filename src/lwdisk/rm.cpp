@@ -71,7 +71,7 @@ int Remove(const Options& o, Output& out) {
   } catch (const DiskError& e) {
     throw Failure{image + ": " + DiskErrorText(e) + "; nothing removed"};
   }
-  file->Commit();
+  NoteOtherNames(file->path(), file->Commit(), out);
   if (!o.Has("quiet")) out.out += lines;
   return 0;
 }

@@ -4,6 +4,7 @@
 // refusal of files no image can be.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -137,9 +138,12 @@ TEST(ImageLock, OpenLockedFollowsAFileRenamedOverTheOneItOpened) {
   ::close(locked.fd);
 }
 
-// A commit of a new 1 MB image killed at random instants: the folder holds
-// the image alone, and the image is the old one or the new one, whole.
-void KillReplacesAtRandom(int signal, bool unnamed) {
+// A commit of a new 1 MB image killed at random instants: the image is the
+// old one or the new one, whole. A kill of the run alone leaves nothing beside
+// it where the signal can wait or the new file has no name; a kill of its
+// whole group may leave the new file under its temporary name, which the next
+// replace removes. Returns how many kills left one.
+int KillReplacesAtRandom(int signal, bool unnamed, bool group, int rounds = 40) {
   test::TempDir dir;
   std::vector<uint8_t> old(1 << 20, 0x11), now(1 << 20, 0x22);
   std::string path = dir.Write("disk.d88", old);
@@ -151,31 +155,67 @@ void KillReplacesAtRandom(int signal, bool unnamed) {
     Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
     ~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
   } subreaper;
-  for (int round = 0; round < 40; ++round) {
+  int leftovers = 0;
+  for (int round = 0; round < rounds; ++round) {
     pid_t pid = ::fork();
     if (pid == 0) {
+      if (group) ::setpgid(0, 0);
       testing::noUnnamedFiles = !unnamed;
       ReplaceFile(path, now);
       ::_exit(0);
     }
+    if (group) ::setpgid(pid, pid);  // whichever of the two comes first
     std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * took.count() + 1000)));
-    ::kill(pid, signal);
+    ::kill(group ? -pid : pid, signal);
     StatusOf(pid);
     while (::waitpid(-1, nullptr, 0) > 0) {
     }  // and whatever it left running to finish the rename
-    ASSERT_EQ(FilesIn(dir), std::vector<std::string>{"disk.d88"}) << "round " << round;
     auto bytes = test::ReadFile(path);
-    ASSERT_TRUE(bytes == old || bytes == now) << "round " << round;
+    EXPECT_TRUE(bytes == old || bytes == now) << "round " << round;
+    std::vector<std::string> files = FilesIn(dir);
+    if (!group && (unnamed || signal != SIGKILL)) {
+      EXPECT_EQ(files, std::vector<std::string>{"disk.d88"}) << "round " << round;
+    }
+    for (const std::string& f : files)
+      EXPECT_TRUE(f == "disk.d88" || (f.starts_with("disk.d88.rovak-") && f.size() == 21)) << f;
+    leftovers += files.size() > 1;
     ReplaceFile(path, old);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"disk.d88"}) << "round " << round;
   }
+  return leftovers;
 }
 
 TEST(ImageReplace, AKilledCommitLeavesTheOldImageOrTheNewAndNoOtherFile) {
   // SIGKILL cannot be held: only an unnamed new file leaves nothing.
-  KillReplacesAtRandom(SIGKILL, true);
+  KillReplacesAtRandom(SIGKILL, true, false);
   // The ending signals wait for the replace, whichever way it goes.
-  KillReplacesAtRandom(SIGTERM, true);
-  KillReplacesAtRandom(SIGTERM, false);
+  KillReplacesAtRandom(SIGTERM, true, false);
+  KillReplacesAtRandom(SIGTERM, false, false);
+}
+
+TEST(ImageReplace, WhatAKillOfTheWholeGroupLeavesTheNextReplaceRemoves) {
+  KillReplacesAtRandom(SIGKILL, true, true, 25);
+  // Without unnamed files a kill often falls while the new file has a name.
+  EXPECT_GT(KillReplacesAtRandom(SIGKILL, false, true, 25), 0);
+  EXPECT_GT(KillReplacesAtRandom(SIGKILL, false, false, 25), 0);
+}
+
+TEST(ImageReplace, ALeftoverIsRemovedOnlyWhenItsNameTellsItAndNoRunHoldsIt) {
+  test::TempDir dir;
+  std::string path = dir.Write("disk.d88", std::string("old"));
+  // Another program's files, and one whose run still lives.
+  for (const char* name : {"disk.d88.rovak-abc", "disk.d88.rovak-abcdefg", "disk.d88.abcdef", "disk.d88.rovak-ab.def",
+                           "other.d88.rovak-abcdef"})
+    dir.Write(name, std::string("x"));
+  dir.Write("disk.d88.rovak-held01", std::string("x"));
+  const int held = ::open(dir.Path("disk.d88.rovak-held01").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  dir.Write("disk.d88.rovak-Left01", std::string("x"));
+  ReplaceFile(path, {'n', 'e', 'w'});
+  ::close(held);
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"disk.d88", "disk.d88.abcdef", "disk.d88.rovak-ab.def",
+                                                    "disk.d88.rovak-abc", "disk.d88.rovak-abcdefg",
+                                                    "disk.d88.rovak-held01", "other.d88.rovak-abcdef"}));
 }
 
 TEST(ImageReplace, AFileSizeLimitEndsTheRunWithStatusOneAndALine) {
