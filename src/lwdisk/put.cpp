@@ -103,8 +103,7 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
     const DocumentRow old = *found.row;
     source.targetIndexNumber = old.slot;
     std::memcpy(format.title, old.title, sizeof format.title);
-    const FormatSettings stored = ReadOldDocument(disk, old).format;
-    for (int i = 0; i < kFormatFields; ++i) FormatField(format, i) = FormatField(stored, i);
+    TakeStoredFormat(ReadOldDocument(disk, old).format, format);
     ApplyFormatOptions(plan.formatOptions, format);
   }
   std::string title = plan.title.value_or(std::string(format.title, kTitleBytes));

@@ -52,6 +52,10 @@ void SetNewDocumentDefaults(FormatSettings& f) {
   f.linesPerPage = 30;
 }
 
+void TakeStoredFormat(const FormatSettings& stored, FormatSettings& f) {
+  for (int i = 0; i < kFormatFields; ++i) FormatField(f, i) = FormatField(stored, i);
+}
+
 void SetPaperLimits(const FormatSettings& f, FormatLimits& limits) {
   for (const PaperLimit& p : kPaperLimits) {
     if (p.paperSize == f.paperSize && p.orientation == f.paperOrientation) {

@@ -32,6 +32,8 @@ constexpr int16_t kPaperSizes = 3, kOrientations = 2, kDirections = 2;
 // A new document's format: A4 portrait, horizontal, margins 5 and 8, 40
 // characters a line and 30 lines a page; the title is left as it is.
 void SetNewDocumentDefaults(FormatSettings& f);
+// An overwritten document starts from the seven values its record stores; its title stays.
+void TakeStoredFormat(const FormatSettings& stored, FormatSettings& f);
 // The most characters a line and lines a page of the paper `f` names; the
 // limits stay as they are for a paper the table does not know.
 void SetPaperLimits(const FormatSettings& f, FormatLimits& limits);

@@ -43,8 +43,7 @@ void CopyText(char (&to)[N], const char (&from)[M]) {
 
 // Reads the old record into IndexSectorImage and takes its format and its cylinders.
 void TakeExistingDocument(Run& run, const DocumentRow& row) {
-  FormatSettings stored = ReadOldDocument(run.disk, row).format;
-  for (int i = 0; i < kFormatFields; ++i) FormatField(run.formatSettings, i) = FormatField(stored, i);
+  TakeStoredFormat(ReadOldDocument(run.disk, row).format, run.formatSettings);
 }
 
 }  // namespace
