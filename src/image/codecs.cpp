@@ -18,6 +18,11 @@ int ImdDisks(const ImageSource&);
 DiskImage OpenImd(std::shared_ptr<const ImageSource>, int);
 void LoadImd(const DiskImage&, ImageTrack&);
 NewFile EncodeImd(DiskImage&);
+Claim ClaimHfe(const ImageSource&);
+int HfeDisks(const ImageSource&);
+DiskImage OpenHfe(std::shared_ptr<const ImageSource>, int);
+void LoadHfe(const DiskImage&, ImageTrack&);
+NewFile EncodeHfe(DiskImage&);
 Claim ClaimRaw(const ImageSource&);
 int RawDisks(const ImageSource&);
 DiskImage OpenRaw(std::shared_ptr<const ImageSource>, int);
@@ -30,6 +35,7 @@ const std::array kCodecs = {
     ImageCodec{ImageFormat::D88, "d88", "D88", {".d88", ".88d", ".d98", ".d77"},
                ClaimD88, D88Disks, OpenD88, LoadD88, EncodeD88},
     ImageCodec{ImageFormat::Imd, "imd", "IMD", {".imd"}, ClaimImd, ImdDisks, OpenImd, LoadImd, EncodeImd},
+    ImageCodec{ImageFormat::Hfe, "hfe", "HFE", {".hfe"}, ClaimHfe, HfeDisks, OpenHfe, LoadHfe, EncodeHfe},
     ImageCodec{ImageFormat::Raw, "raw", "raw", {".img", ".hdb"}, ClaimRaw, RawDisks, OpenRaw, LoadRaw, EncodeRaw},
 };
 

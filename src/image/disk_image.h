@@ -17,7 +17,7 @@
 namespace rovak {
 
 // The image formats; None for an image made in memory.
-enum class ImageFormat : uint8_t { None, D88, Imd, Raw };
+enum class ImageFormat : uint8_t { None, D88, Imd, Hfe, Raw };
 
 struct ImageSector {
   uint8_t c = 0, h = 0, r = 0, n = 0;  // the sector's ID field

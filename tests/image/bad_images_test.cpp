@@ -113,7 +113,7 @@ const Case kCases[] = {
      "impossible head byte 2"},
 
     {"raw one byte short", "a.img", [] { return Bytes(kRawImageSize - 1, 0xE5); },
-     "not a disk image of a known format (D88, IMD or raw)"},
+     "not a disk image of a known format ("},
     {"nothing", "a.d88", [] { return Bytes{}; }, "not a disk image of a known format"},
     {"bytes behind the disk", "a.d88",
      [] { return Changed(SmallD88(), [](Bytes& b) { b.insert(b.end(), 700, 0x99); }); },

@@ -59,8 +59,17 @@ TEST(WholeRun, OnEachFormatChangesOnlyTheSectorsItWrites) {
     std::vector<bool> mayChange(before.size());
     for (const auto& t : was.tracks)
       for (const auto& s : t.sectors)
-        if (written.count({t.cylinder, t.head, s.r}))
+        if (written.count({t.cylinder, t.head, s.r})) {
+          // A bit-cell image lays the whole track down again: its side's half of each of its blocks.
+          if (codec.name == std::string("hfe")) {
+            const size_t entry = 512 + size_t(t.cylinder) * 4;
+            const size_t offset = (before[entry] | before[entry + 1] << 8) * size_t{512};
+            const size_t length = before[entry + 2] | before[entry + 3] << 8;
+            for (size_t k = 0; k < length / 2; ++k) mayChange[offset + k / 256 * 512 + size_t(t.head) * 256 + k % 256] = true;
+            continue;
+          }
           for (size_t i = 0; i < s.data.size(); ++i) mayChange[s.fileOffset + i] = true;
+        }
     ASSERT_EQ(after.size(), before.size());
     size_t changed = 0;
     for (size_t i = 0; i < before.size(); ++i) {
