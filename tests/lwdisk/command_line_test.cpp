@@ -45,7 +45,7 @@ TEST(LwdiskCommandLine, EachCommandHasItsOwnHelp) {
 TEST(LwdiskCommandLine, ASlipIsRefusedWithTheNameMeant) {
   const struct {
     std::vector<std::string> args;
-    const char* err;
+    std::string err;
   } cases[] = {
       {{"lss", "a.d88"}, "lwdisk: unknown command lss; did you mean ls? (see lwdisk --help)\n"},
       {{"help", "chek"}, "lwdisk: unknown command chek; did you mean check? (see lwdisk --help)\n"},
@@ -55,8 +55,8 @@ TEST(LwdiskCommandLine, ASlipIsRefusedWithTheNameMeant) {
       {{"rm", "a.d88", "-3"}, "lwdisk: unknown option -3 (see lwdisk rm --help)\n"},
       {{"ls", "-"}, "lwdisk: an image is read from a file, not from standard input (./- for a file named -) "
                     "(see lwdisk ls --help)\n"},
-      {{"format", "-", "--name", "X"}, "lwdisk: an image to standard output needs its type: --type d88, imd, raw "
-                                       "(see lwdisk format --help)\n"},
+      {{"format", "-", "--name", "X"}, "lwdisk: an image to standard output needs its type: --type " +
+                                       FormatNames(", ") + " (see lwdisk format --help)\n"},
   };
   for (const auto& c : cases) {
     const Result r = Lwdisk(c.args);
