@@ -7,7 +7,7 @@ caller=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
 . scripts/setup.sh
-need_packages cmake make g++ nlohmann-json3-dev
+need_packages cmake make g++ pkg-config nlohmann-json3-dev libcairo2-dev libpango1.0-dev fonts-ipaexfont-mincho
 cmake -S . -B build-demo -DROVAK_TESTS=OFF >/dev/null
 cmake --build build-demo -j "$(nproc)" >/dev/null
 if [ $# -gt 0 ]; then

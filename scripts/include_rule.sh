@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes from a layer above its own. The layers,
 # lowest first: base, floppy, docdisk, convert, rules, screens, driver, host; the image
-# layer stands on floppy alone; lwdisk stands on rules and image,
-# with no screen below it.
+# layer stands on floppy alone; print stands on rules; lwdisk stands on rules,
+# image and print, with no screen below it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +18,8 @@ allowed() {
     screens) echo "base floppy docdisk convert rules screens" ;;
     driver) echo "base floppy docdisk convert rules screens driver" ;;
     host) echo "base floppy docdisk convert rules screens driver image host" ;;
-    lwdisk) echo "base floppy docdisk convert rules image lwdisk" ;;
+    print) echo "base floppy docdisk convert rules print" ;;
+    lwdisk) echo "base floppy docdisk convert rules image print lwdisk" ;;
     *) echo "" ;;
   esac
 }

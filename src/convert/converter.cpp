@@ -1,5 +1,6 @@
 #include "convert/converter.h"
 
+#include <array>
 #include <cstring>
 
 #include "docdisk/codes.h"
@@ -173,6 +174,18 @@ void StartConversion(ConversionState& s) {
 
 int ConvertUnit(ConversionState& s, const uint8_t* text, const FormatSettings& format, uint8_t* unit) {
   return UnitWriter(s, text, format, unit).Fill();
+}
+
+ConvertedText ConvertText(const uint8_t* text, const FormatSettings& format) {
+  ConvertedText c;
+  StartConversion(c.state);
+  std::array<uint8_t, lw::kUnitSize> unit{};
+  for (bool ended = false; !ended;) {
+    ended = ConvertUnit(c.state, text, format, unit.data()) == 1;
+    const uint8_t* area = unit.data() + lw::unit::kData;
+    c.codes.insert(c.codes.end(), area, area + lw::unit::Length(unit.data()));
+  }
+  return c;
 }
 
 }  // namespace rovak

@@ -11,27 +11,7 @@ namespace {
 constexpr char kLineFeed = '\n';
 constexpr char kBlank = ' ';
 
-uint8_t Row(uint16_t code) { return static_cast<uint8_t>(code >> 8); }
 uint8_t Cell(uint16_t code) { return static_cast<uint8_t>(code); }
-
-bool IsHalfAscii(uint16_t code) { return Row(code) == kHalfAsciiRow; }
-// The cells the converter gives half-width katakana, 0xA1 to 0xDF less 0x80.
-bool IsHalfKatakana(uint16_t code) { return Row(code) == kHalfKatakanaRow && Cell(code) <= 0xDF - 0x80; }
-// A character of two half-width columns: whatever is neither a line code nor half-width.
-bool IsFullWidth(uint16_t code) {
-  return code != LineStartCode && code != LineEndCode && code != HalfBlankCode && !IsHalfAscii(code) &&
-         !IsHalfKatakana(code);
-}
-
-std::vector<uint16_t> Codes(std::span<const uint8_t> view) {
-  std::vector<uint16_t> codes;
-  codes.reserve(view.size() / 2);
-  for (size_t i = 0; i + 1 < view.size(); i += 2) {
-    const uint16_t code = DocCode(view[i], view[i + 1]);
-    codes.push_back(code != 0 ? code : SubstituteCode);  // a place that holds no character
-  }
-  return codes;
-}
 
 // The half-width blank at `i`, met with an odd number of half-width columns
 // in its line, is the converter's padding: a line end follows, or a
@@ -44,7 +24,7 @@ bool IsPadding(const std::vector<uint16_t>& c, size_t i) {
 }  // namespace
 
 std::string CodesToText(std::span<const uint8_t> view, const TextLayout& layout) {
-  const std::vector<uint16_t> c = Codes(view);
+  const std::vector<uint16_t> c = ViewCodes(view);
   std::string text;
   bool oddHalf = false;  // as the converter counted it
   for (size_t i = 0; i < c.size(); ++i) {

@@ -82,6 +82,16 @@ uint16_t DocCode(uint8_t lead, uint8_t trail) {
   return static_cast<uint16_t>(LeadToRow(lead) << 8 | trail);
 }
 
+std::vector<uint16_t> ViewCodes(std::span<const uint8_t> view) {
+  std::vector<uint16_t> codes;
+  codes.reserve(view.size() / 2);
+  for (size_t i = 0; i + 1 < view.size(); i += 2) {
+    const uint16_t code = DocCode(view[i], view[i + 1]);
+    codes.push_back(code != 0 ? code : SubstituteCode);
+  }
+  return codes;
+}
+
 namespace {
 // Writes the Shift-JIS form of each document character among `length` bytes
 // into the same place of `out`; the bytes between them are left as they are.

@@ -3,7 +3,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/sjis.h"
 #include "floppy/drive_state.h"
@@ -25,6 +27,17 @@ constexpr uint8_t kHalfAsciiRow = 0x29;     // cell = the ASCII character
 constexpr uint8_t kHalfKatakanaRow = 0x2A;  // cell = the katakana byte - 0x80
 constexpr uint8_t EndOfTextMark = 0xFF;
 
+// What a document code takes in its line: a half-width character (row 0x29,
+// the half-width katakana of row 0x2A, HalfBlankCode) one column, the line
+// codes none, and every other code, a full-width character, two.
+constexpr bool IsHalfAscii(uint16_t code) { return code >> 8 == kHalfAsciiRow; }
+// The cells the converter gives half-width katakana, 0xA1 to 0xDF less 0x80.
+constexpr bool IsHalfKatakana(uint16_t code) { return code >> 8 == kHalfKatakanaRow && (code & 0xFF) <= 0xDF - 0x80; }
+constexpr bool IsFullWidth(uint16_t code) {
+  return code != LineStartCode && code != LineEndCode && code != HalfBlankCode && !IsHalfAscii(code) &&
+         !IsHalfKatakana(code);
+}
+
 // The text-view lead byte of a JIS row. Inline, as the converter writes one a code.
 constexpr uint8_t RowToLead(uint8_t row) {
   if (row < 0x3E) return static_cast<uint8_t>(row + 0x3F);
@@ -35,6 +48,10 @@ constexpr uint8_t RowToLead(uint8_t row) {
 uint8_t LeadToRow(uint8_t lead);
 // The JIS form of a text-view pair, or 0 when the pair is no document character.
 uint16_t DocCode(uint8_t lead, uint8_t trail);
+
+// The JIS forms of a stream of text-view pairs; a place that holds no
+// document character reads as SubstituteCode.
+std::vector<uint16_t> ViewCodes(std::span<const uint8_t> view);
 
 // The document's JIS code of a Shift-JIS pair: its JIS X 0208 code, or
 // SubstituteCode when the pair is not a double-byte character with such a code.

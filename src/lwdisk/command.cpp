@@ -12,8 +12,9 @@ namespace rovak::lwdisk {
 namespace {
 
 // The table of commands: a new command is its own file and one row here.
-constexpr std::array kCommands = {&kFormatCommand, &kListCommand,   &kInfoCommand,  &kCatCommand,    &kGetCommand,
-                                  &kPutCommand,    &kRemoveCommand, &kCheckCommand, &kConvertCommand};
+constexpr std::array kCommands = {&kFormatCommand, &kListCommand,    &kInfoCommand,   &kCatCommand,
+                                  &kGetCommand,    &kPutCommand,     &kRemoveCommand, &kCheckCommand,
+                                  &kConvertCommand, &kPrintCommand, &kPreviewCommand};
 
 constexpr OptionSpec kHelpOption{"help", 'h', nullptr, "show this help and end"};
 constexpr OptionSpec kVersionOption{"version", 'V', nullptr, "show the version and end"};
@@ -22,7 +23,7 @@ constexpr OptionSpec kProgramOptions[] = {kHelpOption, kVersionOption};
 
 std::string Usage() {
   std::string s = "Usage: lwdisk COMMAND [OPTION]... ARGUMENT...\n"
-                  "Makes, lists, reads, checks and converts LANWORD floppy disk images\n"
+                  "Makes, lists, reads, checks, converts and prints LANWORD floppy disk images\n"
                   "(" + FormatTitles() + ").\n"
                   "\n"
                   "Commands:\n";

@@ -1,4 +1,4 @@
-// The lwdisk command: format, ls, info, cat, get, put, rm, check and convert on LANWORD disk images.
+// The lwdisk command: format, ls, info, cat, get, put, rm, check, convert, print and preview on LANWORD disk images.
 #pragma once
 #include <functional>
 #include <string>

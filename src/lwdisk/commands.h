@@ -12,4 +12,6 @@ extern const CommandSpec kPutCommand;
 extern const CommandSpec kRemoveCommand;
 extern const CommandSpec kCheckCommand;
 extern const CommandSpec kConvertCommand;
+extern const CommandSpec kPrintCommand;
+extern const CommandSpec kPreviewCommand;
 }  // namespace rovak::lwdisk

@@ -161,7 +161,6 @@ bool SjisWanted(const Options& o) {
   throw UsageError{"unknown encoding " + *e + " (utf-8 or sjis)"};
 }
 
-namespace {
 std::string BreakText(const UnitChainBreak& b) {
   using Why = UnitChainBreak::Why;
   const std::string unit = "text unit " + std::to_string(b.unit);
@@ -175,7 +174,6 @@ std::string BreakText(const UnitChainBreak& b) {
   }
   return unit;
 }
-}  // namespace
 
 DocumentOut ReadDocumentOut(DiskSession& disk, const DocumentRow& doc, const Options& o) {
   const bool sjis = SjisWanted(o);

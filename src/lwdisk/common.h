@@ -14,6 +14,7 @@
 #include "base/option_parser.h"
 #include "base/terminal_charset.h"
 #include "docdisk/disk_session.h"
+#include "docdisk/text_units.h"
 #include "floppy/sector_io.h"
 #include "image/codecs.h"
 #include "image/image_file.h"
@@ -136,6 +137,8 @@ struct DocumentOut {
 };
 // --encoding: true for sjis, false for utf-8 (the default); throws UsageError for another.
 bool SjisWanted(const Options& o);
+// "text unit 5 lies beyond its cylinder list"
+std::string BreakText(const UnitChainBreak& b);
 DocumentOut ReadDocumentOut(DiskSession& disk, const DocumentRow& doc, const Options& o);
 // "54 02 04 0A 00 00"
 std::string UnitHeaderText(const uint8_t* header);
