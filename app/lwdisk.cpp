@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -27,16 +28,17 @@ int TerminalColumns() {
   return columns;
 }
 
-// Standard input whole, for an operand "-".
-bool ReadStandardInput(std::string& bytes) {
+// Standard input, for an operand "-": whole, or its first `most` bytes.
+bool ReadStandardInput(std::string& bytes, size_t most) {
   char block[65536];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, block, sizeof block);
+  while (bytes.size() < most) {
+    const ssize_t n = ::read(STDIN_FILENO, block, std::min(sizeof block, most - bytes.size()));
     if (n == 0) return true;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     bytes.append(block, static_cast<size_t>(n));
   }
+  return true;
 }
 }  // namespace
 

@@ -57,7 +57,8 @@ std::string StartProblem(const HostCommandLine& cl, int outFd) {
   // The text is read only after the screens; a file that cannot be opened is
   // better said before them. One that fails later still gets the screen's message.
   const std::string text = InputFileName(cl.programArguments);
-  const int fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not waiting for a writer: a FIFO that has none would hold the locked images before any screen.
+  const int fd = ::open(text.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return "cannot open the text file " + Plain(text) + ": " + std::strerror(errno);
   struct stat st {};
   const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);

@@ -121,7 +121,7 @@ int RunCommand(const CommandSpec& c, const std::vector<std::string>& args, Outpu
 }  // namespace
 
 int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, TerminalCharset charset,
-              const Clock* clock, int columns, std::function<bool(std::string&)> readInput) {
+              const Clock* clock, int columns, std::function<bool(std::string&, size_t)> readInput) {
   static const SystemClock systemClock;
   Output output{out, err, charset, clock ? *clock : systemClock, columns};
   if (readInput) output.readInput = std::move(readInput);

@@ -14,8 +14,10 @@ namespace rovak::lwdisk {
 // terminal's width. Returns the exit status: 0, or 1 after a failure, a usage
 // error, a check that found faults or a document that could not be read whole.
 // Documents written get the date and time of `clock`, the system's when none is given.
-// `readInput` reads standard input whole for an operand "-" (none: it cannot be read).
+// `readInput` reads standard input for an operand "-", whole or up to the
+// number of bytes it is given (none: it cannot be read).
 int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, TerminalCharset charset,
-              const Clock* clock = nullptr, int columns = 80, std::function<bool(std::string&)> readInput = {});
+              const Clock* clock = nullptr, int columns = 80,
+              std::function<bool(std::string&, size_t)> readInput = {});
 
 }  // namespace rovak::lwdisk

@@ -54,8 +54,9 @@ struct Output {
   TerminalCharset charset;
   const Clock& clock;  // the date and time a document written gets
   int columns = 80;
-  // Standard input whole, for an operand "-"; false when it cannot be read.
-  std::function<bool(std::string&)> readInput = [](std::string&) { return false; };
+  // Standard input, for an operand "-": whole, or its first so many bytes
+  // when it is longer; false when it cannot be read.
+  std::function<bool(std::string&, size_t)> readInput = [](std::string&, size_t) { return false; };
 };
 
 // One lwdisk command: declared in its own file, one row of the table in command.cpp.

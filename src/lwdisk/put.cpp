@@ -1,6 +1,11 @@
 // lwdisk put: texts written as documents, each as the program writes it when
 // it runs once for the text with its form left as it is.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -28,7 +33,6 @@ struct Plan {
   int index = 0;                           // the document overwritten; 0 for new documents
   bool cut = false, split = false;
   TextEncoding encoding = TextEncoding::Auto;
-  std::string input;  // standard input, for the file "-"
 };
 
 // One document's text: TextBuffer as the loader leaves it.
@@ -132,31 +136,74 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
   return line + "\n";
 }
 
-// The parts of a text file: one, or with --split as many as it takes, each
-// what the loader keeps of the text from where the part before it ended.
-std::vector<Part> LoadParts(const std::string& file, const Plan& plan) {
+// More of a text than 45 documents can ever hold: each of their bytes comes
+// from at most four of the file's (a line feed of UTF-16 with CR LF line ends).
+constexpr size_t kTextReadLimit = size_t{lw::kLastWritableSlot} * kTextLimit * 4;
+
+// A text's bytes, read before the image is locked, so that a pipe or a device
+// that is slow or never ends holds up no other run on it. A text longer than
+// kTextReadLimit is refused once that much is read; with --cut only its head
+// can be written, and that is kept.
+std::string ReadText(const std::string& file, const Plan& plan, Output& out) {
+  std::string bytes;
+  if (IsStandardStream(file)) {
+    if (!out.readInput(bytes, kTextReadLimit + 1)) Refuse(file, "standard input cannot be read");
+  } else {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Refuse(file, "cannot be opened");
+    struct stat st {};
+    size_t room = 65536;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) room = std::min<size_t>(st.st_size, kTextReadLimit) + 1;
+    bytes.resize(room);
+    size_t done = 0;
+    for (;;) {
+      if (done == bytes.size()) bytes.resize(std::min(2 * bytes.size(), kTextReadLimit + 1));
+      const ssize_t n = done == bytes.size() ? 0 : ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        // A file that opens but cannot be read (a directory, an I/O error) would
+        // otherwise pass as a shorter text.
+        const bool failed = n < 0;
+        ::close(fd);
+        if (failed) Refuse(file, "cannot be opened");
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  if (bytes.size() > kTextReadLimit) {
+    if (!plan.cut)
+      Refuse(file, "longer than 45 documents hold (more than " + std::to_string(kTextReadLimit) + " bytes)");
+    bytes.resize(kTextReadLimit);
+  }
+  return bytes;
+}
+
+// The parts of a text: one, or with --split as many as it takes, each what
+// the loader keeps of the text from where the part before it ended.
+std::vector<Part> LoadParts(const std::string& file, const std::string& bytes, const Plan& plan) {
   std::vector<Part> parts;
   size_t from = 0;
   for (;;) {
     Part part;
     part.file = &file;
     part.text = std::make_unique<uint8_t[]>(kTextBufferSize);
-    const LoadedText loaded = IsStandardStream(file) ? LoadText(plan.input, plan.encoding, part.text.get(), from)
-                                                     : LoadTextFile(file, plan.encoding, part.text.get(), from);
-    if (loaded.load == TextLoad::CannotOpen) Refuse(file, "cannot be opened");
+    const LoadedText loaded = LoadText(bytes, plan.encoding, part.text.get(), from);
     part.cut = loaded.load == TextLoad::Cut;
     part.substitutes = loaded.substitutes;
     if (part.cut && !plan.cut && !plan.split)
       Refuse(file, "longer than the " + std::to_string(kTextLimit - 1) +
                        " bytes a document holds (--cut writes the lines that fit, --split all of it)");
     if (plan.split && (part.cut || !parts.empty())) part.number = static_cast<int>(parts.size()) + 1;
+    if (part.number > lw::kLastWritableSlot) Refuse(file, "longer than 45 documents hold");
     parts.push_back(std::move(part));
     if (!plan.split || loaded.load != TextLoad::Cut) return parts;
     from += loaded.length;
   }
 }
 
-Plan MakePlan(const Options& o, Output& out) {
+Plan MakePlan(const Options& o) {
   Plan plan;
   const std::vector<std::string> arguments(o.files.begin() + 1, o.files.end());
   // A path that names no file is a file that cannot be opened, not an option.
@@ -182,19 +229,19 @@ Plan MakePlan(const Options& o, Output& out) {
   }
   const auto stdinFiles = std::count_if(plan.files.begin(), plan.files.end(), IsStandardStream);
   if (stdinFiles > 1) throw UsageError{"standard input (\"-\") is one text: give it once"};
-  if (stdinFiles && !out.readInput(plan.input)) throw Failure{"-: standard input cannot be read; nothing written"};
   return plan;
 }
 
 }  // namespace
 
 int Put(const Options& o, Output& out) {
-  const Plan plan = MakePlan(o, out);
-  auto file = OpenImage(o.files[0], o, Access::Write);
-  const std::string image = DiskName(*file);
+  const Plan plan = MakePlan(o);
+  // Every text is read and laid out before the image is locked.
   std::vector<Part> parts;
   for (const std::string& f : plan.files)
-    for (Part& p : LoadParts(f, plan)) parts.push_back(std::move(p));
+    for (Part& p : LoadParts(f, ReadText(f, plan, out), plan)) parts.push_back(std::move(p));
+  auto file = OpenImage(o.files[0], o, Access::Write);
+  const std::string image = DiskName(*file);
 
   // Every document is written in memory first; the file changes only when all were.
   std::string lines;

@@ -17,7 +17,7 @@ using Result = test::LwdiskResult;
 
 Result WithInput(const std::vector<std::string>& args, const std::optional<std::string>& input) {
   Result r;
-  r.status = lwdisk::RunLwdisk(args, r.out, r.err, TerminalCharset::Utf8, nullptr, 80, [&](std::string& in) {
+  r.status = lwdisk::RunLwdisk(args, r.out, r.err, TerminalCharset::Utf8, nullptr, 80, [&](std::string& in, size_t) {
     if (input) in = *input;
     return input.has_value();
   });
