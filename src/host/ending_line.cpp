@@ -49,10 +49,13 @@ std::string DiskErrorWords(const RunReport& r, const std::array<DriveImage, kDri
     return drive + ": there is no such file; nothing was written (lwdisk format " + path +
            " makes a blank LANWORD floppy image)";
   if (status == status::kWriteProtected) {
-    if (drives[unit].d88Protected)
-      return drive + ": the D88 image is write-protected (its header's write-protect byte, at offset 0x1A, is set; "
-                     "lwdisk cannot clear it: printf '\\0' | dd of=" + path +
-             " bs=1 seek=26 conv=notrunc does); nothing was written";
+    if (const ImageCodec* codec = drives[unit].protectedBy) {
+      char clear[80];
+      std::snprintf(clear, sizeof clear, "printf '\\%o' | dd of=", codec->protectMark->cleared);
+      return drive + ": the " + codec->title + " image is write-protected (" + codec->protectMark->what +
+             "; lwdisk cannot clear it: " + clear + path + " bs=1 seek=" + std::to_string(codec->protectMark->offset) +
+             " conv=notrunc does); nothing was written";
+    }
     if (::access(drives[unit].path.c_str(), W_OK) != 0)
       return drive + ": the file is read-only; nothing was written (chmod u+w " + path + " makes it writable)";
     if (::access(Folder(drives[unit].path).c_str(), W_OK) != 0)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/program.h"
+#include "image/codecs.h"
 #include "screens/run_state.h"
 
 namespace rovak {
@@ -13,7 +14,8 @@ namespace rovak {
 struct DriveImage {
   std::string path;            // empty: no image in that drive
   int disk = 1;                // which disk of a file that holds several
-  bool d88Protected = false;   // a D88 whose header marks it write-protected
+  // The format of an image whose own mark write-protects it (a D88 or HFE header's byte).
+  const ImageCodec* protectedBy = nullptr;
 };
 
 std::string EndingLine(const RunReport& report, const std::string& textFile,

@@ -148,7 +148,8 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
     if (report.end == RunReport::End::DiskError && report.failed.driveUnit < kDriveUnits) {
       const int u = report.failed.driveUnit;
       ImageDevice* device = images[u] ? images[u]->image() : nullptr;
-      drives[u].d88Protected = device && device->image().writeProtected;
+      if (device && device->image().writeProtected && images[u]->codec()->protectMark)
+        drives[u].protectedBy = images[u]->codec();
     }
     Say(errFd, EndingLine(report, run.inputFileName, drives, console.KeysRanOut()));
   };

@@ -30,12 +30,16 @@ void LoadRaw(const DiskImage&, ImageTrack&);
 NewFile EncodeRaw(DiskImage&);
 
 namespace {
+constexpr ProtectMark kD88Protect{"its header's write-protect byte, at offset 0x1A, is set", 0x1A, 0x00};
+constexpr ProtectMark kHfeProtect{"its header's write_allowed byte, at offset 0x14, is 0x00", 0x14, 0xFF};
+
 // In the order the lists and messages give them, and claims alike are tried.
 const std::array kCodecs = {
     ImageCodec{ImageFormat::D88, "d88", "D88", {".d88", ".88d", ".d98", ".d77"},
-               ClaimD88, D88Disks, OpenD88, LoadD88, EncodeD88},
+               ClaimD88, D88Disks, OpenD88, LoadD88, EncodeD88, &kD88Protect},
     ImageCodec{ImageFormat::Imd, "imd", "IMD", {".imd"}, ClaimImd, ImdDisks, OpenImd, LoadImd, EncodeImd},
-    ImageCodec{ImageFormat::Hfe, "hfe", "HFE", {".hfe"}, ClaimHfe, HfeDisks, OpenHfe, LoadHfe, EncodeHfe},
+    ImageCodec{ImageFormat::Hfe, "hfe", "HFE", {".hfe"}, ClaimHfe, HfeDisks, OpenHfe, LoadHfe, EncodeHfe,
+               &kHfeProtect},
     ImageCodec{ImageFormat::Raw, "raw", "raw", {".img", ".hdb"}, ClaimRaw, RawDisks, OpenRaw, LoadRaw, EncodeRaw},
 };
 

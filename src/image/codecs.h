@@ -40,6 +40,14 @@ enum class Claim : uint8_t {
   Signature,  // the format's signature
 };
 
+// A format's own write-protect mark in its header, where it has one: what
+// messages call it, and its byte's offset and the value that clears it.
+struct ProtectMark {
+  const char* what;
+  uint64_t offset;
+  uint8_t cleared;
+};
+
 struct ImageCodec {
   ImageFormat format;
   const char* name;   // "d88", "imd", "raw", as --type takes it
@@ -52,6 +60,9 @@ struct ImageCodec {
   DiskImage (*open)(std::shared_ptr<const ImageSource> file, int disk);
   void (*load)(const DiskImage& image, ImageTrack& track);
   NewFile (*encode)(DiskImage& image);
+  // Its write-protect mark, nullptr where it has none; encode writes the
+  // image's writeProtected into it when that has changed.
+  const ProtectMark* protectMark = nullptr;
 
   // Disk `disk` of a file in memory, every track read: tests, conversions.
   DiskImage decode(std::vector<uint8_t> file, int disk = 1) const;

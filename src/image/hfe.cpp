@@ -415,8 +415,16 @@ NewFile EncodeHfe(DiskImage& image) {
             [&](const Changed& a, const Changed& b) { return entries[size_t(a.c)].offset < entries[size_t(b.c)].offset; });
   uint64_t at = 0;
   for (const Changed& ch : changed) sameLengths &= entries[size_t(ch.c)].offset >= at, at = entries[size_t(ch.c)].End(h.sides);
+  // The write-protect byte, where the image's mark has changed.
+  const uint8_t allowed = image.writeProtected ? kWriteProtected : kWriteAllowed;
+  const bool markChanged = (old.Head()[kWriteAllowedAt] == kWriteProtected) != image.writeProtected;
   if (sameLengths) {
     at = 0;
+    if (markChanged) {
+      out.Copy(0, kWriteAllowedAt);
+      out.Add({allowed});
+      at = kWriteAllowedAt + 1;
+    }
     for (Changed& ch : changed) {
       const TrackEntry& e = entries[size_t(ch.c)];
       out.Copy(at, e.offset - at);
@@ -431,6 +439,7 @@ NewFile EncodeHfe(DiskImage& image) {
   // Laid out again: the header and table, then each cylinder on whole blocks.
   const uint64_t firstTrack = (h.trackList + (uint64_t(h.cylinders) * 4 + kBlock - 1) / kBlock * kBlock);
   std::vector<uint8_t> head = old.Read(0, static_cast<size_t>(firstTrack));
+  if (markChanged) head[kWriteAllowedAt] = allowed;
   std::span<uint8_t> table = std::span(head).subspan(static_cast<size_t>(h.trackList));
   std::vector<NewFile::Piece> tracks;
   uint64_t next = firstTrack;

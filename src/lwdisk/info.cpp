@@ -139,6 +139,9 @@ void DescribeDisk(ImageFile& file, Output& o) {
              Hex(static_cast<unsigned>(image.mediaByte), 2) + "), " +
              (image.writeProtected ? "write-protected" : "not write-protected") + " (" +
              Hex(static_cast<unsigned>(image.protectByte), 2) + ")\n";
+  } else if (image.format == ImageFormat::Hfe) {
+    o.out += std::string("  ") + (image.writeProtected ? "write-protected" : "not write-protected") +
+             " (write_allowed " + Hex(static_cast<unsigned>(image.protectByte), 2) + ")\n";
   }
   DescribeTracks(image, o);
   DiskSession disk;
@@ -187,10 +190,10 @@ int Info(const Options& opt, Output& o) {
 namespace {
 std::string About() {
   return "Tells the container (D88 with its name, media and write-protect\n"
-         "bytes; IMD with its comment; raw), the tracks as the image holds them\n"
-         "(density, sectors and sizes, sectors missing or recorded with an\n"
-         "error; like tracks on one line), and whether it is a LANWORD disk,\n"
-         "or why not.\n";
+         "bytes; IMD with its comment; HFE with its write_allowed byte; raw), the\n"
+         "tracks as the image holds them (density, sectors and sizes, sectors\n"
+         "missing or recorded with an error; like tracks on one line), and\n"
+         "whether it is a LANWORD disk, or why not.\n";
 }
 const OptionSpec kOptions[] = {kDiskOption};
 }  // namespace

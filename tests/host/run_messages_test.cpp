@@ -158,6 +158,21 @@ TEST(RovakEnd, OneLineSaysHowTheRunEnded) {
                          "byte, at offset 0x1A, is set; lwdisk cannot clear it: printf '\\0' | dd of=" + path +
                          " bs=1 seek=26 conv=notrunc does); nothing was written\n");
   }
+  {
+    SCOPED_TRACE("a write-protected HFE, and the way to clear it that the line gives");
+    Disk d;
+    DiskImage image = test::LanwordImage();
+    image.writeProtected = true;
+    std::string path = d.dir.Write("disk.hfe", FileOf(CodecOf(ImageFormat::Hfe), image));
+    Ran r = Rovak(d.dir, "--drive B=" + path + " " + d.text, kNewDocument);
+    EXPECT_EQ(r.status, 1);
+    const std::string clear = "printf '\\377' | dd of=" + path + " bs=1 seek=20 conv=notrunc";
+    EXPECT_EQ(r.err, "rovak: drive B (" + path + "): the HFE image is write-protected (its header's write_allowed "
+                         "byte, at offset 0x14, is 0x00; lwdisk cannot clear it: " + clear +
+                         " does); nothing was written\n");
+    ASSERT_EQ(std::system((clear + " 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(Rovak(d.dir, "--drive B=" + path + " " + d.text, kNewDocument).status, 0);
+  }
 }
 
 TEST(RovakEnd, AReadOnlyImageFileOrFolderIsSaidSo) {

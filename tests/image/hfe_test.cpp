@@ -158,11 +158,21 @@ TEST(Hfe, ANewFileHoldsTheDiskAt360RpmAnd500KbitWithTrackZeroInFm) {
       EXPECT_TRUE(std::ranges::equal(u->sectors[k].data, t.sectors[k].data));
     }
   }
+}
+
+TEST(Hfe, TheWriteProtectByteFollowsTheImage) {
   DiskImage protectedDisk = test::PatternedImage();
   protectedDisk.writeProtected = true;
   const Bytes p = FileOf(Hfe(), protectedDisk);
   EXPECT_EQ(p[0x14], 0x00);
-  EXPECT_TRUE(Hfe().decode(p).writeProtected);
+  DiskImage image = Hfe().decode(p);
+  EXPECT_TRUE(image.writeProtected);
+  // Cleared and set again in a file as it stands: that byte alone changes.
+  image.writeProtected = false;
+  Bytes cleared = FileOf(Hfe(), image);
+  EXPECT_EQ(cleared[0x14], 0xFF);
+  cleared[0x14] = 0x00;
+  EXPECT_EQ(cleared, p);
 }
 
 TEST(Hfe, AWriteLaysDownItsTrackAloneAndEveryOtherByteStays) {
@@ -321,6 +331,24 @@ TEST(Hfe, BadFilesAreRefusedWithTheirFault) {
     EXPECT_EQ(r.err.find("lwdisk: " + path + ": "), 0u) << r.err;
     EXPECT_NE(r.err.find(c.fault), std::string::npos) << r.err;
   }
+}
+
+// A sector whose data's cells are damaged is one recorded with an error; one
+// whose ID's are is missing; lwdisk info says both.
+TEST(Hfe, InfoTellsOfSectorsMissingAndRecordedWithAnError) {
+  test::TempDir dir;
+  Bytes f = FileOf(Hfe(), test::PatternedImage());
+  Bytes side = Side(f, 5, 0);
+  const size_t firstSector = 146 * 2, sector = 318 * 2 + 54 * 2;  // MFM cells: the index's part, then each sector
+  side[firstSector + 2 * sector + (12 + 4 + 1) * 2] ^= 0x10;              // an ID byte of sector 3
+  side[firstSector + 3 * sector + (12 + 4 + 6 + 22 + 12 + 4 + 9) * 2] ^= 0x04;  // a data byte of sector 4
+  SetSide(f, 5, 0, side);
+  const test::LwdiskResult r = test::Lwdisk({"info", dir.Write("a.hfe", f)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  not write-protected (write_allowed 0xFF)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("track 5.0: MFM, 25 sectors of 256 bytes, sector 3 missing, data error in 4"),
+            std::string::npos)
+      << r.out;
 }
 
 Bytes Gunzip(const std::string& path) {
