@@ -34,7 +34,9 @@ int Preview(const Options& opt, Output& o) {
 
   std::unique_ptr<uint8_t[]> text = std::make_unique<uint8_t[]>(kTextBufferSize);
   std::string input;
-  if (IsStandardStream(file) && !o.readInput(input)) throw Failure{"-: standard input cannot be read; nothing drawn"};
+  // One buffer of text is drawn: no more of standard input is read than a file's text (16 MiB).
+  if (IsStandardStream(file) && !o.readInput(input, size_t{16} << 20))
+    throw Failure{"-: standard input cannot be read; nothing drawn"};
   const LoadedText loaded =
       IsStandardStream(file) ? LoadText(input, encoding, text.get()) : LoadTextFile(file, encoding, text.get());
   if (loaded.load == TextLoad::CannotOpen) throw Failure{file + ": cannot be opened"};
