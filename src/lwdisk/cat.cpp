@@ -36,10 +36,10 @@ std::string About() {
   return "Writes the text of each document N (its number in ls) to standard\n"
          "output; N is a number, a list of numbers and ranges such as 1-3,7, or\n"
          "all (the default). The text is UTF-8, or with --encoding sjis the\n"
-         "Shift-JIS bytes; lines end with LF. A line the width wrapped is joined back unless --wraps is\n"
-         "given. Only standard documents are read; a free or free-7 document, or\n"
-         "one whose chain of units breaks, gets a line saying so, the others are\n"
-         "read, and the exit status is 1.\n";
+         "Shift-JIS bytes; lines end with LF. A line the width wrapped is joined\n"
+         "back unless --wraps is given. Only standard documents are read; a free\n"
+         "or free-7 document, or one whose chain of units breaks, gets a line\n"
+         "saying so, the others are read, and the exit status is 1.\n";
 }
 const OptionSpec kOptions[] = {
     {"encoding", 0, "E", "utf-8 (the default) or sjis"},

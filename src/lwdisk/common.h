@@ -73,10 +73,10 @@ constexpr size_t kAnyCount = SIZE_MAX;
 
 // The options several commands share, declared once.
 inline constexpr OptionSpec kDiskOption{"disk", 0, "N", "take disk N (from 1) of a D88 file that holds several"};
-inline constexpr OptionSpec kQuietOption{"quiet", 'q', nullptr, "print no line for each thing done; errors still"};
+inline constexpr OptionSpec kQuietOption{"quiet", 'q', nullptr, "no line for each thing done (errors are still said)"};
 inline constexpr OptionSpec kForceOption{"force", 'f', nullptr, "replace an existing file"};
 inline constexpr OptionSpec kWaitOption{"wait", 0, "SECONDS",
-                                        "wait up to SECONDS (default 5) for a run that holds the image"};
+                                        "wait SECONDS (default 5) for a run holding the image"};
 inline constexpr OptionSpec kTypeOption{"type", 0, "TYPE", "the image format to write (else by the file's extension)"};
 inline constexpr OptionSpec kWrapsOption{"wraps", 0, nullptr, "keep a line that the width wrapped as two lines"};
 

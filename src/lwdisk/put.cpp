@@ -271,7 +271,10 @@ std::string About() {
          "nothing is written and the status is 1; --cut writes such a text as far\n"
          "as it fits, as rovak does, and says so; --split writes a long text as\n"
          "several documents, each ending after a line feed, titled with （１）,\n"
-         "（２）, ... at the end of the title. The image is replaced once, at the end.\n";
+         "（２）, ... at the end of the title. The image is replaced once, at the end.\n"
+         "The /X options are rovak's: /Pn paper (1 A4, 2 B4, 3 B5), /Dn orientation\n"
+         "(1 portrait, 2 landscape), /Tn writing (1 horizontal, 2 vertical), /Unn and\n"
+         "/Lnn top and left margin, /Jnn characters a line, /Gnn lines a page.\n";
 }
 const OptionSpec kOptions[] = {
     {"title", 0, "TEXT", "the title of each document written"},

@@ -35,8 +35,13 @@ TEST(LwdiskCommandLine, EachCommandHasItsOwnHelp) {
     EXPECT_EQ(Lwdisk(args).out, ls.out) << args.back();
 
   const Result all = Lwdisk({"--help"});
-  for (const char* c : {"format", "ls", "info", "cat", "get", "put", "rm", "check", "convert", "help"})
+  for (const char* c : {"format", "ls", "info", "cat", "get", "put", "rm", "check", "convert", "help"}) {
     EXPECT_NE(all.out.find(std::string("\n  lwdisk ") + c + " "), std::string::npos) << c;
+    // Every line fits a terminal of 80 columns: in Shift-JIS a character's bytes are its columns.
+    const std::string help = Lwdisk({"help", c}).out;
+    for (size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1)
+      EXPECT_LE(Sjis(help.substr(at, end - at)).size(), 80u) << c << ": " << help.substr(at, end - at);
+  }
   EXPECT_EQ(Lwdisk({"-h"}).out, all.out);
   EXPECT_EQ(Lwdisk({"help"}).out, all.out);
   EXPECT_EQ(Lwdisk({"-V"}).out, Lwdisk({"--version"}).out);
