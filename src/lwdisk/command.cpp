@@ -147,7 +147,7 @@ int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::strin
     const std::vector<std::string> rest(program.operands.begin() + 1, program.operands.end());
     if (name == "help") {
       if (rest.size() > 1) throw UsageError{"help takes one command"};
-      out += rest.empty() ? Usage() : CommandHelp(FindCommand(rest[0]));
+      out += rest.empty() || rest[0] == "help" ? Usage() : CommandHelp(FindCommand(rest[0]));
       return 0;
     }
     const CommandSpec& command = FindCommand(name);

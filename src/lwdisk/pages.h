@@ -9,7 +9,7 @@ namespace rovak::lwdisk {
 
 // The options print and preview both take.
 inline constexpr OptionSpec kOutputOption{"output", 'o', "OUT",
-                                          "where the pages go: OUT.pdf, OUT.png or OUT.svg; - a PDF on standard output"};
+                                          "where the pages go: OUT.pdf, OUT.png or OUT.svg;\n\"-\" a PDF on standard output"};
 inline constexpr OptionSpec kFontOption{"font", 0, "FONT", "the font, a fontconfig family (default IPAexMincho)"};
 inline constexpr OptionSpec kDpiOption{"dpi", 0, "DPI", "PNG pages: pixels an inch, 10 to 2400 (default 150)"};
 inline constexpr OptionSpec kPagesForceOption{"force", 'f', nullptr, "replace existing page files"};

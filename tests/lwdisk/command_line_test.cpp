@@ -35,12 +35,16 @@ TEST(LwdiskCommandLine, EachCommandHasItsOwnHelp) {
     EXPECT_EQ(Lwdisk(args).out, ls.out) << args.back();
 
   const Result all = Lwdisk({"--help"});
-  for (const char* c : {"format", "ls", "info", "cat", "get", "put", "rm", "check", "convert", "help"}) {
+  for (const char* c : {"format", "ls", "info", "cat", "get", "put", "rm", "check", "convert", "help"})
     EXPECT_NE(all.out.find(std::string("\n  lwdisk ") + c + " "), std::string::npos) << c;
-    // Every line fits a terminal of 80 columns: in Shift-JIS a character's bytes are its columns.
-    const std::string help = Lwdisk({"help", c}).out;
-    for (size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1)
-      EXPECT_LE(Sjis(help.substr(at, end - at)).size(), 80u) << c << ": " << help.substr(at, end - at);
+  // Every command's help fits a terminal of 80 columns: in Shift-JIS a character's bytes are its columns.
+  for (size_t at = 0; (at = all.out.find("\n  lwdisk ", at)) != std::string::npos; ++at) {
+    const std::string c = all.out.substr(at + 10, all.out.find_first_of(" \n", at + 10) - at - 10);
+    if (c.starts_with("-")) continue;  // lwdisk --help itself
+    const Result help = Lwdisk({"help", c});
+    EXPECT_EQ(help.status, 0) << c << help.err;
+    for (size_t line = 0, end; (end = help.out.find('\n', line)) != std::string::npos; line = end + 1)
+      EXPECT_LE(Sjis(help.out.substr(line, end - line)).size(), 80u) << c << ": " << help.out.substr(line, end - line);
   }
   EXPECT_EQ(Lwdisk({"-h"}).out, all.out);
   EXPECT_EQ(Lwdisk({"help"}).out, all.out);
