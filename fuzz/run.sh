@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets with clang and runs them, SECONDS in all (default
-# 60), split between the two targets: every image codec, and the dialogue.
+# 60), split between the three targets: every image codec, the dialogue, and
+# the lwdisk commands that write.
 #   fuzz/run.sh [SECONDS]
 # The build goes to $ROVAK_FUZZ_BUILD (default build-fuzz beside this folder).
 set -eu
@@ -14,18 +15,18 @@ cxx=${ROVAK_FUZZ_CXX:-clang++}  # libFuzzer comes with clang
 # The libraries too are instrumented for coverage, so that the fuzzer sees into them.
 CXX=$cxx cmake -S "$root" -B "$build" -DROVAK_FUZZ=ON -DROVAK_TESTS=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$build" -j "$jobs" --target make_seeds fuzz_image fuzz_dialogue
+cmake --build "$build" -j "$jobs" --target make_seeds fuzz_image fuzz_dialogue fuzz_lwdisk
 
 # The seeds, made by the generator: small odd files and whole LANWORD disks of
 # each format, and dialogues over a crafted disk.
 rm -rf "$build/seeds"
 "$build/make_seeds" "$build/seeds"
 
-each=$((seconds / 2))
+each=$((seconds / 3))
 [ "$each" -ge 1 ] || each=1
 status=0
-# A whole image of any format is under 1.1 MB; a dialogue input under 81 KB.
-for target in image:1100000 dialogue:81000; do
+# A whole image of any format is under 1.1 MB; a dialogue or lwdisk input under 81 KB.
+for target in image:1100000 dialogue:81000 lwdisk:81000; do
   name=${target%%:*}
   max_len=${target#*:}
   corpus="$build/corpus/$name"

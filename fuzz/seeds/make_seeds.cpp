@@ -1,7 +1,7 @@
 // Writes the fuzz targets' seeds: small valid files of each format with the
 // oddities real ones have, whole LANWORD disks blank and with documents in
-// each format, and the dialogue target's inputs over its base disk.
-//   make_seeds DIR   → DIR/image/* (FORMAT-NAME), DIR/dialogue/*
+// each format, and the dialogue and lwdisk targets' inputs over its base disk.
+//   make_seeds DIR   → DIR/image/* (FORMAT-NAME), DIR/dialogue/*, DIR/lwdisk/*
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -93,5 +93,13 @@ int main(int argc, char** argv) {
                {"overwrite-3", "b3\rY\r\r"}, {"cancel", "b\r\r\x1b"},  {"break", "b\r\n\x03"}};
   for (const Seed& seed : seeds) Put(out + "/dialogue", seed.name, fuzz::DialogueSeed(seed.keys, text, disk));
   Put(out + "/dialogue", "system-cylinder-only", fuzz::DialogueSeed("b2\rY\r\r", text, {disk.begin(), disk.begin() + 52 * 256}));
+
+  // The lwdisk commands: the first key byte chooses put, put --split, put
+  // --index, rm or check --repair, the second the document's number.
+  const char* commands[] = {"put", "put-split", "put-index", "rm", "check-repair"};
+  for (char k = 0; k < 5; ++k)
+    for (char n : {'\x01', '\x02', '\x04'})
+      Put(out + "/lwdisk", std::string(commands[static_cast<int>(k)]) + "-" + std::to_string(n),
+          fuzz::DialogueSeed(std::string{k, n}, text, disk));
   return 0;
 }
