@@ -14,7 +14,7 @@ namespace {
 // The table of commands: a new command is its own file and one row here.
 constexpr std::array kCommands = {&kFormatCommand, &kListCommand,    &kInfoCommand,   &kCatCommand,
                                   &kGetCommand,    &kPutCommand,     &kRemoveCommand, &kCheckCommand,
-                                  &kConvertCommand, &kPrintCommand, &kPreviewCommand};
+                                  &kConvertCommand, &kImgCfgCommand, &kPrintCommand, &kPreviewCommand};
 
 constexpr OptionSpec kHelpOption{"help", 'h', nullptr, "show this help and end"};
 constexpr OptionSpec kVersionOption{"version", 'V', nullptr, "show the version and end"};

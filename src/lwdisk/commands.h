@@ -12,6 +12,7 @@ extern const CommandSpec kPutCommand;
 extern const CommandSpec kRemoveCommand;
 extern const CommandSpec kCheckCommand;
 extern const CommandSpec kConvertCommand;
+extern const CommandSpec kImgCfgCommand;
 extern const CommandSpec kPrintCommand;
 extern const CommandSpec kPreviewCommand;
 }  // namespace rovak::lwdisk
