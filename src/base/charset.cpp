@@ -1,10 +1,8 @@
 #include "base/charset.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <stdexcept>
 
+#include "base/iconv.h"
 #include "base/sjis.h"
 
 namespace rovak {
@@ -12,47 +10,22 @@ namespace rovak {
 namespace {
 // One descriptor a direction, opened at its first use and kept for the run:
 // a screen is converted a character at a time.
-class Descriptor {
- public:
-  Descriptor(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Descriptor() {
-    if (cd_ != kNone) iconv_close(cd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  iconv_t get() const { return cd_; }
-  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-
- private:
-  iconv_t cd_;
-};
-
-Descriptor& ToSjis() {
-  thread_local Descriptor d("CP932", "UTF-8");
+Iconv& ToSjis() {
+  thread_local Iconv d("CP932", "UTF-8");
   return d;
 }
-Descriptor& FromSjis() {
-  thread_local Descriptor d("UTF-8", "CP932");
+Iconv& FromSjis() {
+  thread_local Iconv d("UTF-8", "CP932");
   return d;
 }
 
 // Converts all of `in`; false when a byte has no character on the way.
-bool Convert(Descriptor& d, std::string_view in, std::string& out) {
-  iconv_t cd = d.get();
-  if (cd == Descriptor::kNone) return false;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a failure before leaves no state behind
+bool Convert(Iconv& d, std::string_view in, std::string& out) {
+  d.Reset();  // a failure before leaves no state behind
   out.clear();
-  char* src = const_cast<char*>(in.data());
+  const char* src = in.data();
   size_t left = in.size();
-  char buf[1024];
-  while (left > 0) {
-    char* dst = buf;
-    size_t room = sizeof buf;
-    size_t r = iconv(cd, &src, &left, &dst, &room);
-    out.append(buf, dst - buf);
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) return false;
-  }
-  return true;
+  return d.Run(src, left, out);
 }
 
 }  // namespace

@@ -107,9 +107,8 @@ WriteOutcome WriteDocument(Run& run) {
 }
 
 TextLoad LoadTextFile(Run& run) {
-  const LoadedText loaded = LoadTextFile(run.inputFileName, run.textEncoding, run.TextBuffer());
-  run.textSubstitutes = loaded.substitutes;
-  const TextLoad load = loaded.load;
+  run.loadedText = LoadTextFile(run.inputFileName, run.textEncoding, run.TextBuffer());
+  const TextLoad load = run.loadedText.load;
   switch (load) {
     case TextLoad::Whole: return load;
     case TextLoad::Cut:
@@ -179,6 +178,7 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments, RunReport& r
     report.cylinders.assign(entry.cylinders.begin(), entry.cylinders.end());
     report.pages = entry.pages;
     report.cut = textCut || diskCut;
+    report.text = run.loadedText;
     if (report.cut) {
       const uint8_t* text = run.TextBuffer();
       const size_t stop = diskCut ? run.conversion.textPosition

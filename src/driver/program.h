@@ -37,6 +37,7 @@ struct RunReport {
   size_t fileBytesWritten = 0;
   size_t fileBytes = 0;
   int linesWritten = 0;
+  LoadedText text;     // Written: what the loader said of the text
   DriveStatus failed;  // DiskError
 };
 

@@ -21,12 +21,15 @@ std::string Usage() {
     "                   once per letter; the drive prompt offers these letters\n"
     "  --drive L:N=IMAGE  the same with disk N (from 1) of a D88 file that\n"
     "                   holds several; L=IMAGE is disk 1\n"
-    "  --encoding E     the encoding of FILE: auto (the default), utf-8 or sjis;\n"
-    "                   auto reads a text that starts with a UTF-8 or UTF-16\n"
-    "                   byte-order mark, or is UTF-8 with characters beyond\n"
-    "                   ASCII, as Unicode, and anything else as Shift-JIS (code\n"
-    "                   page 932); a character with no Shift-JIS form is written\n"
-    "                   as the substitute mark, and their count is said at the end\n"
+    "  --encoding E     the encoding of FILE: auto (the default), utf-8, sjis,\n"
+    "                   euc-jp, iso-2022-jp, utf-16le or utf-16be; auto reads a\n"
+    "                   text with a byte-order mark as marked, UTF-8 with\n"
+    "                   characters beyond ASCII as UTF-8, then tells UTF-16\n"
+    "                   without a mark, ISO-2022-JP and EUC-JP where the text\n"
+    "                   can be nothing else, and reads the rest as Shift-JIS\n"
+    "                   (code page 932); a character the disk cannot hold is\n"
+    "                   written as the substitute mark, and the closing line\n"
+    "                   counts them and names the first few with their lines\n"
     "  -h, --help       show this help and end\n"
     "  -V, --version    show the version and end\n"
     "  --charset C      the terminal's character set: utf-8, euc-jp or sjis;\n"
@@ -111,7 +114,7 @@ HostCommandLine ParseHostCommandLine(const std::vector<std::string>& args) {
   cl.smallTerminalOk = given.Has("small-terminal-ok");
   if (const auto e = given.Value("encoding")) {
     const std::optional<TextEncoding> encoding = ParseTextEncoding(*e);
-    if (!encoding) throw UsageError("bad --encoding value \"" + *e + "\": give auto, utf-8 or sjis");
+    if (!encoding) throw UsageError("bad --encoding value \"" + *e + "\": give " + std::string(kTextEncodingNames));
     cl.encoding = *encoding;
   }
   for (const std::string& d : given.Values("drive")) TakeDrive(cl, d);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "convert/text_words.h"
 #include "floppy/sector_device.h"
 
 namespace rovak {
@@ -74,16 +75,21 @@ std::string Plain(std::string s) {
 }
 
 std::string EndingLine(const RunReport& r, const std::string& textFile,
-                       const std::array<DriveImage, kDriveUnits>& drives, bool keysRanOut) {
+                       const std::array<DriveImage, kDriveUnits>& drives, bool keysRanOut,
+                       TerminalCharset charset) {
   const std::string text = Plain(textFile);
   switch (r.end) {
     case End::Written: {
       const std::string on = (r.newDocument ? " to " : " over the document on ") + DriveName(r.unit, drives) +
                              " as " + Document(r);
-      if (!r.cut) return "rovak: wrote " + text + on;
+      // What became of the text's characters and where it ended, after what was written.
+      std::string aboutText;
+      for (const std::string& words : {LostWords(r.text.lost, charset), EndWords(r.text)})
+        if (!words.empty()) aboutText += "; " + words;
+      if (!r.cut) return "rovak: wrote " + text + on + aboutText;
       return "rovak: " + text + " was cut: " + std::to_string(r.fileBytesWritten) + " of its " +
              std::to_string(r.fileBytes) + " bytes (" + std::to_string(r.linesWritten) + " lines) were written" +
-             on + "; lwdisk put --split writes a long text as several documents";
+             on + "; lwdisk put --split writes a long text as several documents" + aboutText;
     }
     case End::Cancelled:
       return std::string("rovak: cancelled") + (keysRanOut ? " (the keys on standard input ran out)" : "") +

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "base/terminal_charset.h"
 #include "driver/program.h"
 #include "image/codecs.h"
 #include "screens/run_state.h"
@@ -19,7 +20,8 @@ struct DriveImage {
 };
 
 std::string EndingLine(const RunReport& report, const std::string& textFile,
-                       const std::array<DriveImage, kDriveUnits>& drives, bool keysRanOut);
+                       const std::array<DriveImage, kDriveUnits>& drives, bool keysRanOut,
+                       TerminalCharset charset = TerminalCharset::Utf8);
 
 // The file name as it goes into a line: a control character would break it.
 std::string Plain(std::string s);

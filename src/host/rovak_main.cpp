@@ -13,6 +13,7 @@
 #include "base/charset.h"
 #include "base/text_encoding.h"
 #include "driver/program.h"
+#include "convert/text_words.h"
 #include "screens/run_state.h"
 #include "host/cmdline.h"
 #include "host/ending_line.h"
@@ -35,16 +36,6 @@ void Say(int fd, const std::string& text) {
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat x {}, y {};
   return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
-// The file name stays as the user gave it, but for control characters, which
-// would break the line; the mark is shown as the terminal shows it.
-std::string SubstitutesLine(const std::string& name, size_t count, TerminalCharset charset) {
-  const std::string file = Plain(name);
-  const std::string mark = SjisForTerminal(kSjisSubstitute, charset);
-  return "rovak: " + std::to_string(count) + (count == 1 ? " character of " : " characters of ") + file +
-         (count == 1 ? " has" : " have") + " no Shift-JIS form and " + (count == 1 ? "was" : "were") +
-         " written as " + mark;
 }
 
 constexpr int kScreenRows = 24, kScreenColumns = 80;
@@ -151,7 +142,7 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
       if (device && device->image().writeProtected && images[u]->codec()->protectMark)
         drives[u].protectedBy = images[u]->codec();
     }
-    Say(errFd, EndingLine(report, run.inputFileName, drives, console.KeysRanOut()));
+    Say(errFd, EndingLine(report, run.inputFileName, drives, console.KeysRanOut(), charset));
   };
   if (status == kExitFailed) {  // a cancel or a disk error: the images stay as they were
     sayEnding();
@@ -166,7 +157,8 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
     Say(errFd, std::string("rovak: ") + e.what());
     return kExitFailed;
   }
-  if (run.textSubstitutes > 0) Say(errFd, SubstitutesLine(run.inputFileName, run.textSubstitutes, charset));
+  if (const std::string doubt = NotSjisWords(Plain(run.inputFileName), report.text); !doubt.empty())
+    Say(errFd, "rovak: warning: " + doubt);
   sayEnding();
   return status;
 }

@@ -17,6 +17,7 @@
 #include "docdisk/cylinders.h"
 #include "docdisk/layout.h"
 #include "docdisk/volume_index.h"
+#include "convert/text_words.h"
 #include "lwdisk/commands.h"
 #include "lwdisk/numbers.h"
 #include "rules/format_rules.h"
@@ -32,6 +33,7 @@ struct Plan {
   std::optional<std::string> title;        // Shift-JIS, 40 bytes
   int index = 0;                           // the document overwritten; 0 for new documents
   bool cut = false, split = false;
+  bool strict = false;  // refuse a text with a character that has no place on the disk
   TextEncoding encoding = TextEncoding::Auto;
 };
 
@@ -41,7 +43,8 @@ struct Part {
   std::unique_ptr<uint8_t[]> text;
   bool cut = false;  // the loader cut it short
   int number = 0;    // its place among the parts of a split text, from 1; 0 when whole
-  size_t substitutes = 0;  // characters without a Shift-JIS form, each written as 〓
+  bool last = true;  // the text's last part, which says where the text ends
+  LoadedText loaded;  // the characters it lost, where the text ends
 };
 
 [[noreturn]] void Refuse(const std::string& file, const std::string& why) {
@@ -97,7 +100,8 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
     LoadCylinderMap(disk, 0);
     const DocumentRow& fresh = ReadIndex(disk).row[0];
     if (fresh.slot < 1 || fresh.slot > lw::kLastWritableSlot)
-      Refuse(file, "no free index slot up to " + std::to_string(lw::kLastWritableSlot));
+      Refuse(file, "the index is full (" + std::to_string(lw::kLastWritableSlot) +
+                       " documents); lwdisk rm frees a slot");
     source.targetIndexNumber = fresh.slot;
     format = NewDocumentFormat(FileNameToSjis(file), out.clock, plan.formatOptions);
   } else {
@@ -128,9 +132,8 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
   std::string line = file + ": " + std::to_string(e.storedNumber) + " " + Shown(e.documentId, out.charset) + " cylinders " +
                      CylinderText(e.cylinders) + " pages " + std::to_string(e.pages);
   if (part.number) line += " part " + std::to_string(part.number);
-  if (part.substitutes)
-    line += ", " + std::to_string(part.substitutes) +
-            (part.substitutes == 1 ? " character without a Shift-JIS form" : " characters without a Shift-JIS form");
+  if (!part.loaded.lost.empty()) line += ", " + LostWords(part.loaded.lost, out.charset);
+  if (part.last && part.loaded.end != TextEnd::FileEnd) line += ", " + EndWords(part.loaded);
   if (part.cut && !part.number) line += ", cut at the end of the last line that fits the buffer";
   if (outcome == WriteOutcome::Truncated) line += ", cut where the free cylinders end";
   return line + "\n";
@@ -182,25 +185,32 @@ std::string ReadText(const std::string& file, const Plan& plan, Output& out) {
 
 // The parts of a text: one, or with --split as many as it takes, each what
 // the loader keeps of the text from where the part before it ended.
-std::vector<Part> LoadParts(const std::string& file, const std::string& bytes, const Plan& plan) {
+std::vector<Part> LoadParts(const std::string& file, const std::string& bytes, const Plan& plan, Output& out) {
   std::vector<Part> parts;
   size_t from = 0;
+  std::vector<LostCharacter> lost;
   for (;;) {
     Part part;
     part.file = &file;
     part.text = std::make_unique<uint8_t[]>(kTextBufferSize);
-    const LoadedText loaded = LoadText(bytes, plan.encoding, part.text.get(), from);
+    LoadedText loaded = LoadText(bytes, plan.encoding, part.text.get(), from);
     part.cut = loaded.load == TextLoad::Cut;
-    part.substitutes = loaded.substitutes;
+    if (parts.empty())
+      if (const std::string doubt = NotSjisWords(file, loaded); !doubt.empty()) out.err += "lwdisk: warning: " + doubt + "\n";
+    lost.insert(lost.end(), loaded.lost.begin(), loaded.lost.end());
     if (part.cut && !plan.cut && !plan.split)
       Refuse(file, "longer than the " + std::to_string(kTextLimit - 1) +
                        " bytes a document holds (--cut writes the lines that fit, --split all of it)");
     if (plan.split && (part.cut || !parts.empty())) part.number = static_cast<int>(parts.size()) + 1;
     if (part.number > lw::kLastWritableSlot) Refuse(file, "longer than 45 documents hold");
+    part.last = !plan.split || loaded.load != TextLoad::Cut;
+    part.loaded = std::move(loaded);
     parts.push_back(std::move(part));
-    if (!plan.split || loaded.load != TextLoad::Cut) return parts;
-    from += loaded.length;
+    if (parts.back().last) break;
+    from += parts.back().loaded.length;
   }
+  if (plan.strict && !lost.empty()) Refuse(file, LostWords(lost, out.charset) + " (--strict refuses such a text)");
+  return parts;
 }
 
 Plan MakePlan(const Options& o) {
@@ -213,6 +223,7 @@ Plan MakePlan(const Options& o) {
   if (plan.files.empty()) throw UsageError{"put takes an image and at least one text file"};
   plan.cut = o.Has("cut");
   plan.split = o.Has("split");
+  plan.strict = o.Has("strict");
   if (plan.cut && plan.split) throw UsageError{"--cut and --split exclude each other"};
   if (const auto title = o.Value("title")) plan.title = WideTitle(*title);
   if (const auto index = o.Value("index")) {
@@ -224,7 +235,7 @@ Plan MakePlan(const Options& o) {
   }
   if (const auto encoding = o.Value("encoding")) {
     const std::optional<TextEncoding> e = ParseTextEncoding(*encoding);
-    if (!e) throw UsageError{"--encoding takes auto, utf-8 or sjis, not " + *encoding};
+    if (!e) throw UsageError{"--encoding takes " + std::string(kTextEncodingNames) + ", not " + *encoding};
     plan.encoding = *e;
   }
   const auto stdinFiles = std::count_if(plan.files.begin(), plan.files.end(), IsStandardStream);
@@ -239,7 +250,7 @@ int Put(const Options& o, Output& out) {
   // Every text is read and laid out before the image is locked.
   std::vector<Part> parts;
   for (const std::string& f : plan.files)
-    for (Part& p : LoadParts(f, ReadText(f, plan, out), plan)) parts.push_back(std::move(p));
+    for (Part& p : LoadParts(f, ReadText(f, plan, out), plan, out)) parts.push_back(std::move(p));
   auto file = OpenImage(o.files[0], o, Access::Write);
   const std::string image = DiskName(*file);
 
@@ -264,10 +275,13 @@ std::string About() {
          "time (or TEXT in full-width characters, the same for each file). FILE\n"
          "\"-\" is standard input. --index N overwrites document N instead,\n"
          "starting from its format and title (one FILE only). One line for each\n"
-         "document written: file, index number, id, cylinders, pages, and how many\n"
-         "characters had no Shift-JIS form. The texts are read as rovak reads them\n"
-         "(--encoding, default auto). When a text cannot be written whole (no free\n"
-         "slot up to 45, too few free cylinders, more than 45,047 Shift-JIS bytes),\n"
+         "document written: file, index number, id, cylinders, pages, the\n"
+         "characters that have no place on the disk (written as 〓; the first\n"
+         "few named with their lines; --strict refuses such a text), and where a\n"
+         "text ends before its file (at a ^Z, or a 0xFF byte in Shift-JIS). The\n"
+         "texts are read as rovak reads them (--encoding, default auto). When a\n"
+         "text cannot be written whole (the index full, too few free cylinders,\n"
+         "more than 45,047 Shift-JIS bytes),\n"
          "nothing is written and the status is 1; --cut writes such a text as far\n"
          "as it fits, as rovak does, and says so; --split writes a long text as\n"
          "several documents, each ending after a line feed, titled with （１）,\n"
@@ -281,7 +295,8 @@ const OptionSpec kOptions[] = {
     {"index", 0, "N", "overwrite document N"},
     {"cut", 0, nullptr, "write a text too long as far as it fits"},
     {"split", 0, nullptr, "write a long text as several documents"},
-    {"encoding", 0, "E", "the texts' encoding: auto (the default), utf-8 or sjis"},
+    {"encoding", 0, "E", "the texts' encoding: auto (the default), utf-8, sjis, euc-jp, iso-2022-jp, utf-16le or utf-16be"},
+    {"strict", 0, nullptr, "refuse a text with a character that has no place on the disk"},
     kDiskOption,
     kWaitOption,
     kQuietOption,

@@ -44,7 +44,7 @@ struct Run {
   std::string inputFileName = "lwtmp.txt";  // the host path, opened as given
   std::string inputFileNameSjis = "lwtmp.txt";  // its Shift-JIS form, shown and used for a title
   TextEncoding textEncoding = TextEncoding::Auto;  // how the file's text is read
-  size_t textSubstitutes = 0;  // characters of the text loaded that have no Shift-JIS form
+  LoadedText loadedText;  // what the loader said of the text: its form, the characters lost, where it ends
   int16_t targetIndexNumber = 0;
   int16_t newDocument = 1;
   FunctionKeyTable savedFunctionKeys{};

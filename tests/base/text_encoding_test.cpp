@@ -11,7 +11,7 @@ namespace {
 
 std::string Cp932(std::string_view utf8) {
   Cp932Text t = TextToCp932(utf8, TextEncoding::Utf8);
-  EXPECT_TRUE(t.substitutes.empty()) << utf8;
+  EXPECT_TRUE(t.lost.empty()) << utf8;
   return t.bytes;
 }
 
@@ -21,6 +21,10 @@ TEST(TextEncodingTest, ParsesTheOptionValues) {
   EXPECT_EQ(ParseTextEncoding("utf8"), TextEncoding::Utf8);
   EXPECT_EQ(ParseTextEncoding("sjis"), TextEncoding::Sjis);
   EXPECT_EQ(ParseTextEncoding("CP932"), TextEncoding::Sjis);
+  EXPECT_EQ(ParseTextEncoding("EUC-JP"), TextEncoding::EucJp);
+  EXPECT_EQ(ParseTextEncoding("iso-2022-jp"), TextEncoding::Iso2022Jp);
+  EXPECT_EQ(ParseTextEncoding("utf-16le"), TextEncoding::Utf16Le);
+  EXPECT_EQ(ParseTextEncoding("UTF-16BE"), TextEncoding::Utf16Be);
   EXPECT_EQ(ParseTextEncoding("latin1"), std::nullopt);
   EXPECT_EQ(ParseTextEncoding(""), std::nullopt);
 }
@@ -84,7 +88,7 @@ TEST(TextEncodingTest, RealShiftJisTextsStayShiftJis) {
     EXPECT_EQ(DetectTextForm(sjis, TextEncoding::Auto), TextForm::Sjis) << text;
     const Cp932Text loaded = TextToCp932(sjis, TextEncoding::Auto);
     EXPECT_EQ(loaded.bytes, sjis) << text;
-    EXPECT_TRUE(loaded.substitutes.empty());
+    EXPECT_TRUE(loaded.lost.empty());
   }
 }
 
@@ -105,7 +109,7 @@ TEST(TextEncodingTest, EveryShortHalfWidthKatakanaTextStaysShiftJis) {
 TEST(TextEncodingTest, UnicodeTakesTheCodePagesCharacters) {
   // Kana, kanji, half-width katakana, NEC and IBM rows, user-defined, controls.
   const std::string utf8 = "あ漢ｱ①髙\t\r\n";
-  const std::string sjis = "\x82\xA0\x8A\xBF\xB1\x87\x40\xFB\xFC\t\r\n";
+  const std::string sjis = "\x82\xA0\x8A\xBF\xB1\x87\x40\xEE\xE0\t\r\n";
   EXPECT_EQ(TextToCp932(utf8, TextEncoding::Auto).bytes, sjis);
   // The JIS forms and the code page's forms of the same characters meet.
   struct Case {
@@ -114,13 +118,13 @@ TEST(TextEncodingTest, UnicodeTakesTheCodePagesCharacters) {
   } cases[] = {
       {"〜", "\x81\x60"}, {"～", "\x81\x60"}, {"−", "\x81\x7C"}, {"－", "\x81\x7C"}, {"‖", "\x81\x61"},
       {"∥", "\x81\x61"},  {"—", "\x81\x5C"},  {"―", "\x81\x5C"},  {"¢", "\x81\x91"}, {"£", "\x81\x92"},
-      {"¬", "\x81\xCA"},  {"¦", "\xFA\x55"},  {"¥", "\x5C"},      {"‾", "\x7E"},     {"￥", "\x81\x8F"},
+      {"¬", "\x81\xCA"},  {"¦", "\xEE\xFA"},  {"¥", "\x5C"},      {"‾", "\x7E"},     {"￥", "\x81\x8F"},
       {"\\", "\x5C"},     {"~", "\x7E"},      {"〓", "\x81\xAC"},
   };
   for (const Case& c : cases) {
     const Cp932Text t = TextToCp932(c.utf8, TextEncoding::Utf8);
     EXPECT_EQ(t.bytes, c.sjis) << c.utf8;
-    EXPECT_TRUE(t.substitutes.empty()) << c.utf8;
+    EXPECT_TRUE(t.lost.empty()) << c.utf8;
   }
 }
 
@@ -135,17 +139,101 @@ TEST(TextEncodingTest, EveryFormGivesTheSameText) {
 
 TEST(TextEncodingTest, CharactersWithoutAFormBecomeCountedSubstitutes) {
   // é and the emoji have no form, nor the C1 control; a 〓 of the text is no substitute.
-  const Cp932Text t = TextToCp932("caf\xC3\xA9 〓 \xF0\x9F\x98\x80!\xC2\x85", TextEncoding::Utf8);
-  EXPECT_EQ(t.bytes, "caf\x81\xAC \x81\xAC \x81\xAC!\x81\xAC");
-  EXPECT_EQ(t.substitutes, (std::vector<size_t>{3, 9, 12}));
+  const Cp932Text t = TextToCp932("caf\xC3\xA9 〓\n\xF0\x9F\x98\x80!\xC2\x85", TextEncoding::Utf8);
+  EXPECT_EQ(t.bytes, "caf\x81\xAC \x81\xAC\n\x81\xAC!\x81\xAC");
+  ASSERT_EQ(t.lost.size(), 3u);
+  const LostCharacter want[] = {{.at = 3, .line = 1, .character = 0xE9},
+                                {.at = 9, .line = 2, .character = 0x1F600},
+                                {.at = 12, .line = 2, .character = 0x85}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(t.lost[i].at, want[i].at) << i;
+    EXPECT_EQ(t.lost[i].line, want[i].line) << i;
+    EXPECT_EQ(t.lost[i].character, want[i].character) << i;
+    EXPECT_EQ(t.lost[i].byte, -1) << i;
+  }
 
-  // Malformed input: a stray byte, a lone surrogate, an odd last byte.
-  EXPECT_EQ(TextToCp932("a\xE3" "b", TextEncoding::Utf8).bytes, "a\x81\xAC" "b");
-  EXPECT_EQ(TextToCp932(std::string("\xFF\xFE" "a\0\0\xD8" "b\0", 8), TextEncoding::Auto).bytes, "a\x81\xAC" "b");
-  EXPECT_EQ(TextToCp932(std::string("\xFE\xFF\0a\0", 5), TextEncoding::Auto).substitutes.size(), 1u);
+  // Malformed input: a stray byte, a lone surrogate, an odd last byte, a
+  // 0xFF in UTF-8; each one unreadable character, named by its byte.
+  struct Case {
+    std::string bytes;
+    TextEncoding encoding;
+    std::string sjis;
+    int byte;
+  } cases[] = {
+      {"a\xE3" "b", TextEncoding::Utf8, "a\x81\xAC" "b", 0xE3},
+      {"a\xFF" "b", TextEncoding::Utf8, "a\x81\xAC" "b", 0xFF},
+      {std::string("\xFF\xFE" "a\0\0\xD8" "b\0", 8), TextEncoding::Auto, "a\x81\xAC" "b", 0xD8},
+      {std::string("\xFE\xFF\0a\0", 5), TextEncoding::Auto, "a\x81\xAC", 0},
+      {"\xA4\xA2\xFF", TextEncoding::EucJp, "\x82\xA0\x81\xAC", 0xFF},
+  };
+  for (const Case& c : cases) {
+    const Cp932Text u = TextToCp932(c.bytes, c.encoding);
+    EXPECT_EQ(u.bytes, c.sjis) << c.sjis;
+    ASSERT_EQ(u.lost.size(), 1u) << c.sjis;
+    EXPECT_EQ(u.lost[0].byte, c.byte) << c.sjis;
+  }
   // A surrogate pair is one character, one substitute.
   const Cp932Text pair = TextToCp932(test::Utf16(u"\U0001F600x", true), TextEncoding::Auto);
   EXPECT_EQ(pair.bytes, "\x81\xAC" "x");
+}
+
+TEST(TextEncodingTest, TheCodeThePageHasTwiceIsTheOneTheDiskHolds) {
+  // 髙 ⅰ ￤ from Unicode, and as IBM-extension codes in a Shift-JIS text, take
+  // the NEC-selected codes; ¬ and ∵ their row-2 codes; Ⅰ row 13's.
+  const std::string placed = "\xEE\xE0\xEE\xEF\xEE\xFA\x81\xCA\x81\xE6\x87\x54";
+  EXPECT_EQ(TextToCp932("髙ⅰ￤¬∵Ⅰ", TextEncoding::Utf8).bytes, placed);
+  const Cp932Text sjis = TextToCp932("\xFB\xFC\xFA\x40\xFA\x55\xFA\x54\xFA\x5B\xFA\x4A", TextEncoding::Sjis);
+  EXPECT_EQ(sjis.bytes, placed);
+  EXPECT_TRUE(sjis.lost.empty());
+  EXPECT_TRUE(SjisNeedsPlacing("\xFB\xFC"));
+  EXPECT_FALSE(SjisNeedsPlacing("\xEE\xE0\x82\xA0 abc"));
+
+  // The user-defined area has no twin: it stays, counted by its code.
+  const Cp932Text user = TextToCp932("a\n\xF0\x40", TextEncoding::Sjis);
+  EXPECT_EQ(user.bytes, "a\n\xF0\x40");
+  ASSERT_EQ(user.lost.size(), 1u);
+  EXPECT_EQ(user.lost[0].code, 0xF040);
+  EXPECT_EQ(user.lost[0].line, 2u);
+  const Cp932Text privateUse = TextToCp932("\xEE\x80\x80", TextEncoding::Utf8);  // U+E000
+  ASSERT_EQ(privateUse.lost.size(), 1u);
+  EXPECT_EQ(privateUse.lost[0].code, 0xF040);
+  // A lead byte without its trail byte is a byte that reads as nothing.
+  const Cp932Text cut = TextToCp932("\x82\x0A", TextEncoding::Sjis);
+  ASSERT_EQ(cut.lost.size(), 1u);
+  EXPECT_EQ(cut.lost[0].byte, 0x82);
+}
+
+TEST(TextEncodingTest, EucJpIso2022JpAndUtf16WithoutAMark) {
+  const std::string sjis = Cp932("日本語のテキスト、ｶﾅ①髙\n");
+  const std::string euc = "\xC6\xFC\xCB\xDC\xB8\xEC\xA4\xCE\xA5\xC6\xA5\xAD\xA5\xB9\xA5\xC8\xA1\xA2\x8E\xB6\x8E\xC5"
+                          "\xAD\xA1\x8F\xF4\xFB\n";
+  const std::string jis = "\x1B$BF|K\\8l$N%F%-%9%H!\"\x1B(I6E\x1B$B-!\x1B$(Dt{\x1B(B\n";
+  const std::u16string text = u"日本語のテキスト、ｶﾅ①髙\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    TextForm form;
+  } cases[] = {
+      {"EUC-JP", euc, TextForm::EucJp},
+      {"ISO-2022-JP", jis, TextForm::Iso2022Jp},
+      {"UTF-16LE", test::Utf16(text, false).substr(2), TextForm::Utf16Le},
+      {"UTF-16BE", test::Utf16(text, true).substr(2), TextForm::Utf16Be},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DetectTextForm(c.bytes, TextEncoding::Auto), c.form) << c.name;
+    const Cp932Text t = TextToCp932(c.bytes, TextEncoding::Auto);
+    EXPECT_EQ(t.bytes, sjis) << c.name;
+    EXPECT_TRUE(t.lost.empty()) << c.name;
+  }
+  // What reads both ways stays Shift-JIS: half-width katakana pairs alone,
+  // 7-bit text with no escape to a double-byte set, ASCII with no NUL.
+  for (const char* both : {"\xB1\xB2\xB3\xB4", "memo \x1B(B", "ab"})
+    EXPECT_EQ(DetectTextForm(both, TextEncoding::Auto), TextForm::Sjis) << both;
+  // A JIS X 0212 character without a form in the code page is counted.
+  const Cp932Text hojo = TextToCp932("\x8F\xB0\xA1", TextEncoding::EucJp);  // 丂
+  EXPECT_EQ(hojo.bytes, "\x81\xAC");
+  ASSERT_EQ(hojo.lost.size(), 1u);
+  EXPECT_EQ(hojo.lost[0].character, 0x4E02);
 }
 
 TEST(TextEncodingTest, ALongTextConvertsWhole) {
@@ -153,8 +241,9 @@ TEST(TextEncodingTest, ALongTextConvertsWhole) {
   for (int i = 0; i < 20000; ++i) utf8 += i % 100 == 99 ? "😀\n" : "漢";
   const Cp932Text t = TextToCp932(utf8, TextEncoding::Auto);
   EXPECT_EQ(t.bytes.size(), 19800u * 2 + 200 * 3);
-  EXPECT_EQ(t.substitutes.size(), 200u);
-  EXPECT_EQ(t.substitutes.back(), t.bytes.size() - 3);
+  EXPECT_EQ(t.lost.size(), 200u);
+  EXPECT_EQ(t.lost.back().at, t.bytes.size() - 3);
+  EXPECT_EQ(t.lost.back().line, 200u);
 }
 
 TEST(TextEncodingTest, FileNamesConvertCharacterByCharacter) {

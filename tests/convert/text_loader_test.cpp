@@ -129,7 +129,7 @@ TEST(LoadText, UnicodeIsShiftJisBeforeTheLoadingRules) {
   const std::string utf16 = std::string("\xFF\xFE\x1A\xFF\r\0\n\0\x1A\0x\0", 12);
   EXPECT_EQ(Loaded(utf16, loaded), Sjis("：\n"));
   EXPECT_EQ(loaded.load, TextLoad::Whole);
-  EXPECT_EQ(loaded.substitutes, 0u);
+  EXPECT_EQ(loaded.lost.size(), 0u);
 }
 
 TEST(LoadText, TheLimitCountsShiftJisBytes) {
@@ -151,14 +151,51 @@ TEST(LoadText, OnlySubstitutesInThePartKeptAreCounted) {
   text += std::string(100, 'x') + "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\n";  // two beyond the cut
   EXPECT_EQ(Loaded(text, loaded).substr(0, 3), "\x81\xAC\n");
   EXPECT_EQ(loaded.load, TextLoad::Cut);
-  EXPECT_EQ(loaded.substitutes, 1u);
+  EXPECT_EQ(loaded.lost.size(), 1u);
   Loaded(text.substr(0, 5) + "\xE2\x82\xAC", loaded);
-  EXPECT_EQ(loaded.substitutes, 2u);
-  // A 〓 of the text is no substitute, nor is anything in a Shift-JIS text.
+  EXPECT_EQ(loaded.lost.size(), 2u);
+  // A 〓 of the text is no substitute; in a Shift-JIS text the user-defined
+  // code 0xF09F, which the document code cannot hold, is counted.
   Loaded("〓", loaded);
-  EXPECT_EQ(loaded.substitutes, 0u);
+  EXPECT_EQ(loaded.lost.size(), 0u);
   EXPECT_EQ(Loaded("\xF0\x9F\x98\x80", loaded, TextEncoding::Sjis), "\xF0\x9F\x98\x80");
-  EXPECT_EQ(loaded.substitutes, 0u);
+  ASSERT_EQ(loaded.lost.size(), 1u);
+  EXPECT_EQ(loaded.lost[0].code, 0xF09F);
+}
+
+TEST(LoadText, SaysWhereAndWhyATextEndsBeforeItsFile) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TextEncoding encoding;
+    std::string text;
+    TextEnd end;
+    size_t endByte, bytesAfter;
+    uint32_t endLine;
+  } cases[] = {
+      {"^Z in Shift-JIS", "ab\ncd\x1A" "ef", TextEncoding::Auto, "ab\ncd", TextEnd::EndOfFileMark, 5, 3, 2},
+      {"0xFF in Shift-JIS", "ab\xFF" "cd", TextEncoding::Auto, "ab", TextEnd::EndOfTextMark, 2, 3, 1},
+      {"^Z in UTF-8", "あ\n\x1Aい", TextEncoding::Auto, "\x82\xA0\n", TextEnd::EndOfFileMark, 4, 4, 2},
+      {"0xFF in UTF-8 is no end", "あ\xFFい", TextEncoding::Auto, "\x82\xA0\x81\xAC\x82\xA2", TextEnd::FileEnd, 0, 0, 0},
+      {"0xFF told UTF-8", "a\xFF" "b", TextEncoding::Utf8, "a\x81\xAC" "b", TextEnd::FileEnd, 0, 0, 0},
+      {"^Z in UTF-16", std::string("\xFF\xFE" "a\0\n\0\x1A\0b\0", 10), TextEncoding::Auto, "a\n",
+       TextEnd::EndOfFileMark, 6, 4, 2},
+      {"0xFF in UTF-16 is a part of a character", std::string("\xFF\xFE\x21\xFF", 4), TextEncoding::Auto,
+       "\x82\x60", TextEnd::FileEnd, 0, 0, 0},  // Ａ
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedText loaded;
+    EXPECT_EQ(Loaded(c.bytes, loaded, c.encoding), c.text);
+    EXPECT_EQ(loaded.end, c.end);
+    EXPECT_EQ(loaded.endByte, c.endByte);
+    EXPECT_EQ(loaded.bytesAfter, c.bytesAfter);
+    EXPECT_EQ(loaded.endLine, c.endLine);
+  }
+  LoadedText utf8;
+  Loaded("あ\xFFい", utf8);
+  ASSERT_EQ(utf8.lost.size(), 1u);
+  EXPECT_EQ(utf8.lost[0].byte, 0xFF);
 }
 
 TEST_F(LoadTextFileTest, FileThatCannotBeOpenedEndsTheRun) {

@@ -78,14 +78,42 @@ TEST(TextEncodingRun, CharactersWithoutAShiftJisFormAreSubstitutedAndCounted) {
   const Result r = RunOn(dir, text);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.image == expected.image);
-  // The substitutes first, then the line the run ends with.
-  const std::string line = "rovak: 3 characters of " + text + " have no Shift-JIS form and were written as 〓\n";
-  EXPECT_EQ(r.errors.substr(0, line.size()), line);
-  EXPECT_EQ(r.errors.find("rovak: wrote ", line.size()), line.size()) << r.errors;
+  // The closing line names them after what it wrote.
+  EXPECT_EQ(r.errors.find("rovak: wrote "), 0u) << r.errors;
+  EXPECT_NE(r.errors.find(" page; 3 characters have no place on the disk and were written as 〓: é (U+00E9) on line "
+                          "1, 😀 (U+1F600) on line 1, € (U+20AC) on line 1\n"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
 
-  const Result one = RunOn(dir, dir.Write("memo.txt", "\xF0\x9F\x98\x80\n"));
-  EXPECT_EQ(one.errors.substr(0, one.errors.find('\n') + 1),
-            "rovak: 1 character of " + text + " has no Shift-JIS form and was written as 〓\n");
+  // The first few are named, the rest counted; an IBM-extension code of a
+  // Shift-JIS text is no loss, the user-defined area is.
+  const Result many = RunOn(dir, dir.Write("memo.txt", "a\n😀\n😀😀\n😀\n"));
+  EXPECT_NE(many.errors.find("4 characters have no place on the disk and were written as 〓: 😀 (U+1F600) on line 2, "
+                             "😀 (U+1F600) on line 3, 😀 (U+1F600) on line 3, and 1 more\n"),
+            std::string::npos)
+      << many.errors;
+  const Result sjis = RunOn(dir, dir.Write("memo.txt", std::string("\xFB\xFC\xF0\x40\n")), "--encoding sjis");
+  EXPECT_NE(sjis.errors.find("; 1 character has no place on the disk and was written as 〓: the code 0xF040 on line 1\n"),
+            std::string::npos)
+      << sjis.errors;
+}
+
+TEST(TextEncodingRun, TheClosingLineSaysWhereATextEndsAndWarnsOfOneThatReadsAsNothing) {
+  test::TempDir dir;
+  const Result z = RunOn(dir, dir.Write("memo.txt", std::string("ab\ncd\x1A" "ef\n")));
+  EXPECT_NE(z.errors.find("; the text ends at byte 5 (line 2) at a ^Z, the end-of-file mark, and the 4 bytes from "
+                          "it on were not read\n"),
+            std::string::npos)
+      << z.errors;
+  // A lone 0x80 is no Shift-JIS, nor anything else.
+  const std::string text = dir.Write("memo.txt", std::string("ab\x80\n"));
+  const Result odd = RunOn(dir, text);
+  EXPECT_EQ(odd.status, 0);
+  EXPECT_EQ(odd.errors.find("rovak: warning: " + text + " is not valid Shift-JIS and reads as no other encoding "
+                            "either; it was read as Shift-JIS (--encoding E names its encoding: auto, utf-8"),
+            0u)
+      << odd.errors;
 }
 
 TEST(TextEncodingRun, AFolderInThePathDoesNotChangeTheTitle) {

@@ -141,6 +141,7 @@ test::FixtureDisk FreeCylinders(int free) {
 TEST(Put, WhatCannotBeWrittenWholeLeavesTheFileAsItWas) {
   Texts texts;
   const std::string huge = texts.dir.Write("huge.txt", Lines(50000));
+  const std::string lossy = texts.dir.Write("lossy.txt", std::string("a\n🍣\n"));
   test::FixtureDisk full;
   for (int s = 1; s <= lw::kLastWritableSlot; ++s) full.documents.push_back({.slot = s, .cylinders = {2}});
   struct Case {
@@ -152,7 +153,9 @@ TEST(Put, WhatCannotBeWrittenWholeLeavesTheFileAsItWas) {
       {"too few cylinders", FreeCylinders(2), {texts.files[0], texts.files[1]}, texts.files[1] + ": the free cylinders"},
       {"no cylinder", FreeCylinders(0), {texts.files[0]}, texts.files[0] + ": the disk has no free cylinder"},
       {"too long", {}, {texts.files[0], huge}, huge + ": longer than the 45047 bytes"},
-      {"no slot", full, {texts.files[0]}, texts.files[0] + ": no free index slot up to 45"},
+      {"no slot", full, {texts.files[0]}, texts.files[0] + ": the index is full (45 documents); lwdisk rm frees a slot"},
+      {"strict", {}, {texts.files[0], lossy, "--strict"},
+       lossy + ": 1 character has no place on the disk and was written as 〓: 🍣 (U+1F363) on line 2"},
       {"format", {}, {texts.files[0], "/J45"},
        texts.files[0] + ": the format's line 7, characters per line /J45, with the left margin 8 is more than the paper's 52"},
       {"paper", {}, {texts.files[0], "/P4"}, "line 2, paper size /P4, is not one the form offers"},
@@ -252,7 +255,8 @@ TEST(Put, ReadsUtf8AsTheProgramDoesAndCountsWhatShiftJisCannotHold) {
   const std::string image = test::WriteRawImage(dir, "disk.img", before);
   const Result r = Lwdisk({"put", image, file});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, file + ": 1 ABCD000001 cylinders 2 pages 1, 2 characters without a Shift-JIS form\n");
+  EXPECT_EQ(r.out, file + ": 1 ABCD000001 cylinders 2 pages 1, 2 characters have no place on the disk and were "
+                          "written as 〓: 𠮷 (U+20BB7) on line 1, 🍣 (U+1F363) on line 1\n");
   EXPECT_EQ(test::ReadFile(image), RawBytes(expected));
   EXPECT_EQ(Lwdisk({"put", image, file, "--encoding", "latin1"}).status, 1);
 }
