@@ -295,7 +295,7 @@ const OptionSpec kOptions[] = {
     {"index", 0, "N", "overwrite document N"},
     {"cut", 0, nullptr, "write a text too long as far as it fits"},
     {"split", 0, nullptr, "write a long text as several documents"},
-    {"encoding", 0, "E", "the texts' encoding: auto (the default), utf-8, sjis, ..."},
+    {"encoding", 0, "E", "the texts' encoding: auto (the default), utf-8, ..."},
     {"strict", 0, nullptr, "refuse a text with a character the disk cannot hold"},
     kDiskOption,
     kWaitOption,
