@@ -82,7 +82,8 @@ void WritePages(const std::vector<print::PrintedDocument>& documents, const Opti
   for (const print::PrintedDocument& d : documents) pages += d.layout.pages;
   for (size_t i = 0; i < names.size(); ++i) {
     ReplaceFile(names[i], std::vector<uint8_t>(bytes[i].begin(), bytes[i].end()), !force);
-    out.out += names[i] + (surface == print::Surface::Pdf ? ": " + std::to_string(pages) +
+    if (!o.Has("quiet"))
+      out.out += names[i] + (surface == print::Surface::Pdf ? ": " + std::to_string(pages) +
                                                                   (pages == 1 ? " page" : " pages")
                                                             : "") + "\n";
   }

@@ -65,7 +65,7 @@ std::string About() {
 const OptionSpec kOptions[] = {
     kOutputOption, {"encoding", 0, "E", "the text's encoding: auto (the default), utf-8 or sjis"},
     kFontOption,   kDpiOption,
-    kPagesForceOption,
+    kPagesForceOption, kQuietOption,
 };
 }  // namespace
 

@@ -69,7 +69,7 @@ std::string About() {
          "gets a line saying so (a broken one is drawn as far as it reads), and\n"
          "the exit status is 1.\n";
 }
-const OptionSpec kOptions[] = {kOutputOption, kFontOption, kDpiOption, kPagesForceOption, kDiskOption};
+const OptionSpec kOptions[] = {kOutputOption, kFontOption, kDpiOption, kPagesForceOption, kDiskOption, kQuietOption};
 }  // namespace
 
 const CommandSpec kPrintCommand{"print", "IMAGE [N...] -o OUT", "draw documents as their pages (PDF, PNG, SVG)",

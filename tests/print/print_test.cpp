@@ -389,7 +389,9 @@ TEST(Print, PicturesAPageEachAndAPdfOnStandardOutput) {
     EXPECT_EQ(cairo_image_surface_get_height(s), 842);
     cairo_surface_destroy(s);
   }
-  ASSERT_EQ(Lwdisk({"print", disk.image, "1", "-o", svg}).status, 0);
+  r = Lwdisk({"print", disk.image, "1", "-qo", svg});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");  // -q: the files are written, and not named
   const std::vector<uint8_t> page2 = test::ReadFile(disk.dir.Path("page-2.svg"));
   EXPECT_NE(std::string(page2.begin(), page2.end()).find("width=\"595.275591pt\" height=\"841.889764pt\""), std::string::npos);
   r = Lwdisk({"print", disk.image, "1", "-o", "-"});
