@@ -2,8 +2,8 @@
 # Installs what the tests need, checks that no include runs upward, builds,
 # and runs every test: the plain build, the build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, a short run
-# of the benchmarks and of the whole-run benchmark, and the check of the
-# manual pages and the completion against the programs.
+# of the benchmarks, of the whole-run benchmark and of the page benchmark, and
+# the check of the manual pages and the completion against the programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
@@ -36,4 +36,5 @@ for b in build/*_bench; do
   [ -x "$b" ] && "$b" --benchmark_min_time=0.05
 done
 bench/whole_run.sh --rounds 3 --build build
+bench/print_pages.sh --rounds 3 --build build
 echo "All tests passed."

@@ -50,7 +50,7 @@ int Print(const Options& opt, Output& o) {
     // A document another program wrote may count its pages otherwise; its lines are what is drawn.
     if (!units.broken && e.pages >= 0 && d.layout.pages != e.pages)
       o.err += "lwdisk: " + name + ": " + who + " lays out as " + std::to_string(d.layout.pages) +
-               " pages; its index record says " + std::to_string(e.pages) + "\n";
+               (d.layout.pages == 1 ? " page" : " pages") + "; its index record says " + std::to_string(e.pages) + "\n";
     documents.push_back(std::move(d));
   }
   if (!documents.empty()) WritePages(documents, opt, o);

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
+#include "docdisk/layout.h"
+#include "support/lanword_fixture.h"
 #include "support/lwdisk_run.h"
 #include "support/temp_dir.h"
 
@@ -49,10 +50,21 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-[[maybe_unused]] std::string Field(const std::string& pdfinfo, const std::string& name) {
-  std::smatch m;
-  const std::regex re(name + ": *([^\n]*)");
-  return std::regex_search(pdfinfo, m, re) ? m[1].str() : "";
+// A field of pdfinfo's output: "Pages:          2" gives "2".
+std::string Field(const std::string& pdfinfo, const std::string& name) {
+  std::istringstream in(pdfinfo);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(name + ":", 0) == 0) {
+      const size_t from = line.find_first_not_of(' ', name.size() + 1);
+      return from == std::string::npos ? "" : line.substr(from);
+    }
+  return "";
+}
+
+// The number after `key="` in a line of pdftotext -bbox.
+double Attribute(const std::string& line, const std::string& key) {
+  const size_t at = line.find(key + "=\"");
+  return at == std::string::npos ? -1 : std::stod(line.substr(at + key.size() + 2));
 }
 
 struct Word {
@@ -70,13 +82,13 @@ struct PdfPage {
 std::vector<PdfPage> Boxes(const std::string& pdf) {
   std::vector<PdfPage> pages;
   std::istringstream in(Shell("pdftotext -bbox '" + pdf + "' -"));
-  const std::regex page(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
-  const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*)</word>)re");
-  std::smatch m;
   for (std::string line; std::getline(in, line);) {
-    if (std::regex_search(line, m, page)) pages.push_back({std::stod(m[1]), std::stod(m[2]), {}});
-    if (std::regex_search(line, m, word) && !pages.empty())
-      pages.back().words.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+    if (line.find("<page ") != std::string::npos) pages.push_back({Attribute(line, "width"), Attribute(line, "height"), {}});
+    const size_t open = line.find("\">"), close = line.find("</word>");
+    if (line.find("<word ") != std::string::npos && open != std::string::npos && close != std::string::npos &&
+        !pages.empty())
+      pages.back().words.push_back({Attribute(line, "xMin"), Attribute(line, "yMin"), Attribute(line, "xMax"),
+                                    Attribute(line, "yMax"), line.substr(open + 2, close - open - 2)});
   }
   return pages;
 }
@@ -105,7 +117,7 @@ TEST(Preview, TheGridFillsThePaperInEachPaperOrientationAndDirection) {
   for (const GridCase& c : cases) {
     const Paper& p = PaperOf(c.paper, c.orientation);
     const bool vertical = c.direction == 2;
-    SCOPED_TRACE(testing::Message() << "/P" << c.paper << " /D" << c.orientation << " /T" << c.direction << " /U"
+    SCOPED_TRACE(::testing::Message() << "/P" << c.paper << " /D" << c.orientation << " /T" << c.direction << " /U"
                                     << c.top << " /L" << c.left << " /J" << c.chars << " /G" << c.lines);
     // No line feed: each line wraps when full, and the text ends on the empty line after the last wrap.
     const std::string text = dir.Write("full.txt", Repeat("漢", c.chars * c.lines));
@@ -223,7 +235,7 @@ TEST(Preview, VerticalWritingTakesVerticalFormsAndTurnsHalfWidth) {
   const double dpi = 150, px = dpi / 72;
   const double width = 210 * kPt, height = 297 * kPt;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.text << " /T" << c.direction);
+    SCOPED_TRACE(::testing::Message() << c.text << " /T" << c.direction);
     const std::string text = dir.Write("mark.txt", std::string(c.text) + "\n");
     const std::string png = dir.Path("mark.png");
     const auto r = Lwdisk({"preview", text, "/T" + std::to_string(c.direction), "/U0", "/L0", "-o", png, "--dpi",
@@ -307,11 +319,9 @@ TEST(Print, EachPageHoldsTheDocumentsOwnLinesAndItsRecordsPages) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.err.empty()) << r.err;
 
-  std::vector<int> recordPages;
-  std::smatch m;
-  for (auto it = disk.put.cbegin(); std::regex_search(it, disk.put.cend(), m, std::regex("pages (\\d+)"));
-       it = m.suffix().first)
-    recordPages.push_back(std::stoi(m[1]));
+  std::vector<int> recordPages;  // from put's lines: "... pages N"
+  for (size_t at = 0; (at = disk.put.find(" pages ", at)) != std::string::npos; at += 7)
+    recordPages.push_back(std::stoi(disk.put.substr(at + 7)));
   ASSERT_EQ(recordPages.size(), 3u);
   // The second's 19 lines and the empty one after them fill its page: the record counts a blank page after it.
   EXPECT_EQ(recordPages[1], 2);
@@ -349,6 +359,10 @@ TEST(Print, FontsAreEmbeddedAndTheOutlineNamesEachDocument) {
   int count = 0;
   for (; std::getline(rows, row); ++count) EXPECT_NE(row.find(" yes yes "), std::string::npos) << row;
   EXPECT_GT(count, 0);
+  // --font takes any name fontconfig gives the family.
+  const std::string named = disk.dir.Path("named.pdf");
+  ASSERT_EQ(Lwdisk({"print", disk.image, "1", "-o", named, "--font", "IPAex明朝"}).status, 0);
+  EXPECT_NE(Shell("pdffonts '" + named + "'").find("IPAexMincho"), std::string::npos);
   // One document: its title is the PDF's; each document opens a page of its own.
   const std::string title = Field(Shell("pdfinfo '" + one + "'"), "Title");
   EXPECT_EQ(title.rfind("変換ｔｅｘｔ２．ｔｘｔ", 0), 0u) << title;
@@ -465,6 +479,43 @@ TEST(Preview, ALongTextIsCutWhereTheWriterCutsIt) {
   EXPECT_NE(r.err.find("cut at the end of the last line that fits"), std::string::npos) << r.err;
   // 45,047 bytes take 1098 whole lines and the empty one after them: 1099 lines of 30 a page.
   EXPECT_EQ(Field(Shell("pdfinfo '" + pdf + "'"), "Pages"), std::to_string(1 + 1099 / 30));
+}
+
+// From a disk another program wrote: a free document is refused, one whose
+// chain breaks is drawn as far as it reads, and a record whose page count
+// differs from the lines is said; the rest are drawn and the status is 1.
+TEST(Print, DrawsWhatReadsAndSaysWhatDoesNot) {
+  NEED_POPPLER();
+  test::FixtureDisk fixture;
+  fixture.documents = {
+      {.slot = 1, .cylinders = {2}},
+      {.slot = 2, .kind = DocumentKind::Free, .cylinders = {5, 6}, .units = 20, .titleUnit = 14},
+      {.slot = 4, .cylinders = {7}, .units = 5},
+  };
+  DiskImage image = test::LanwordImage(fixture);
+  // Document 4's last unit names a next one that lies beyond its cylinder list.
+  test::EditUnit(image, 7, 5, [](auto& u) { u[lw::unit::kNext] = 6; });
+  for (int u = 6; u <= 13; ++u)
+    test::EditUnit(image, 7, u, [u](auto& v) {
+      v = {lw::unit::kTextType, uint8_t(u - 1), uint8_t(u + 1), 0, 0, 0};
+      v.resize(1024);
+    });
+  test::TempDir dir;
+  const std::string path = test::WriteRawImage(dir, "disk.img", image), pdf = dir.Path("out.pdf");
+  const auto r = Lwdisk({"print", path, "1", "2", "4", "-o", pdf});
+  EXPECT_EQ(r.status, 1);
+  // The fixture's records count 2 pages for a text of one line.
+  EXPECT_EQ(r.err, "lwdisk: " + path + ": document 1 lays out as 1 page; its index record says 2\n" +
+                       "lwdisk: " + path + ": document 2 is a free document, whose units lwdisk cannot lay out as pages\n" +
+                       "lwdisk: " + path +
+                       ": document 4 breaks off: its text unit 14 lies beyond its cylinder list; its pages hold what "
+                       "came before\n");
+  const std::vector<PdfPage> pages = Boxes(pdf);
+  ASSERT_EQ(pages.size(), 2u);
+  std::string second;
+  for (const Word& w : pages[1].words) second += w.text;
+  // Each unit opens a line: three columns, which pdftotext reads from the left.
+  EXPECT_EQ(second, "本文０５本文０４本文０３");
 }
 
 }  // namespace
