@@ -41,24 +41,44 @@ const Layout& LayoutOf(Density d) { return d == Density::FM ? kFm : kMfm; }
 constexpr int kIdBytes = 4, kCrcBytes = 2;
 constexpr int kMaxLengthCode = 6;  // 8192 bytes
 
+// A byte's MFM cells, by the previous data bit and the byte; an FM byte's
+// with every clock present, each cell taken twice.
+constexpr std::array<uint16_t, 512> kMfmCells = [] {
+  std::array<uint16_t, 512> t{};
+  for (unsigned previous = 0; previous < 2; ++previous)
+    for (unsigned data = 0; data < 256; ++data) {
+      unsigned v = 0, p = previous;
+      for (int b = 7; b >= 0; --b) {
+        const unsigned d = (data >> b) & 1u;
+        v = v << 2 | (!(p | d)) << 1 | d;
+        p = d;
+      }
+      t[previous << 8 | data] = static_cast<uint16_t>(v);
+    }
+  return t;
+}();
+constexpr uint32_t FmDoubledCells(uint8_t data, uint8_t clock) {
+  uint32_t v = 0;
+  for (int b = 7; b >= 0; --b) v = v << 4 | ((clock >> b) & 1u) << 3 | ((data >> b) & 1u) << 1;
+  return v;
+}
+constexpr std::array<uint32_t, 256> kFmCells = [] {
+  std::array<uint32_t, 256> t{};
+  for (unsigned d = 0; d < 256; ++d) t[d] = FmDoubledCells(static_cast<uint8_t>(d), 0xFF);
+  return t;
+}();
+
 // The cells of a track, written from its first.
 class Writer {
  public:
-  Writer(Density d, size_t cellCount) : fm_(d == Density::FM), cells_((cellCount + 7) / 8), count_(cellCount) {}
+  Writer(Density d, size_t cellCount) : fm_(d == Density::FM), count_(cellCount) { cells_.reserve((cellCount + 7) / 8); }
 
   void Byte(uint8_t data, uint8_t fmClock = kFmClock, uint16_t mfmDrop = 0) {
     if (fm_) {
-      uint32_t v = 0;
-      for (int b = 7; b >= 0; --b) v = v << 4 | ((fmClock >> b) & 1u) << 3 | ((data >> b) & 1u) << 1;
-      Put(v, 32);
+      Put(fmClock == kFmClock ? kFmCells[data] : FmDoubledCells(data, fmClock), 32);
     } else {
-      uint32_t v = 0;
-      for (int b = 7; b >= 0; --b) {
-        const uint32_t d = (data >> b) & 1u;
-        v = v << 2 | (!(previous_ | d)) << 1 | d;
-        previous_ = d;
-      }
-      Put(v & ~uint32_t{mfmDrop}, 16);
+      Put(kMfmCells[previous_ << 8 | data] & ~uint32_t{mfmDrop}, 16);
+      previous_ = data & 1u;
     }
   }
   void Bytes(uint8_t data, int count) {
@@ -75,22 +95,33 @@ class Writer {
     for (int i = 0; i < kMfmSyncBytes; ++i) Byte(kSyncC2, 0, kC2MissingClock);
     Byte(kIndexMark);
   }
-  size_t written() const { return at_; }
   // The rest of the track filled with gap bytes, a last byte cut short.
   std::vector<uint8_t> Finish(uint8_t gapByte) {
-    while (at_ < count_) Byte(gapByte);
+    while (written_ < count_) Byte(gapByte);
+    if (pending_ > 0) cells_.push_back(static_cast<uint8_t>(acc_ << (8 - pending_)));
+    cells_.resize((count_ + 7) / 8);
+    if (count_ % 8) cells_.back() &= static_cast<uint8_t>(0xFF00u >> (count_ % 8));
     return std::move(cells_);
   }
 
  private:
+  // `n` cells (at most 32), the first on top; none past the track's end.
   void Put(uint32_t v, int n) {
-    for (int i = n - 1; i >= 0 && at_ < count_; --i, ++at_)
-      if ((v >> i) & 1u) cells_[at_ >> 3] |= static_cast<uint8_t>(0x80u >> (at_ & 7));
+    if (written_ >= count_) return;
+    written_ += static_cast<size_t>(n);
+    acc_ = acc_ << n | v;
+    pending_ += n;
+    while (pending_ >= 8) {
+      pending_ -= 8;
+      cells_.push_back(static_cast<uint8_t>(acc_ >> pending_));
+    }
   }
   bool fm_;
-  uint32_t previous_ = 0;  // MFM's last data bit, for the next clock
+  unsigned previous_ = 0;  // MFM's last data bit, for the next clock
   std::vector<uint8_t> cells_;
-  size_t count_, at_ = 0;
+  size_t count_, written_ = 0;
+  uint64_t acc_ = 0;
+  int pending_ = 0;
 };
 
 // The cells of a track, read anywhere: a field that runs past the end of the
@@ -180,6 +211,23 @@ constexpr std::array<uint8_t, 8192> kMarkEnds = [] {
   return t;
 }();
 bool MayEndMark(uint16_t low) { return kMarkEnds[low >> 3] >> (low & 7) & 1; }
+
+// By a byte and the one before it: at which of the byte's cells (bit j for
+// the cell j from its last) a mark's last 8 cells may end. A byte of a track
+// is looked at once, and few are looked at further.
+const std::array<uint8_t, 65536>& MarkEndsInByte() {
+  static const std::array<uint8_t, 65536> table = [] {
+    std::array<bool, 256> low{};
+    for (unsigned v = 0; v < 65536; ++v)
+      if (MayEndMark(static_cast<uint16_t>(v))) low[v & 0xFF] = true;
+    std::array<uint8_t, 65536> t{};
+    for (unsigned pair = 0; pair < 65536; ++pair)
+      for (unsigned j = 0; j < 8; ++j)
+        if (low[(pair >> j) & 0xFF]) t[pair] |= static_cast<uint8_t>(1u << j);
+    return t;
+  }();
+  return table;
+}
 
 // The mark whose last cell is the window's last, if any.
 bool MarkAt(uint64_t window, const Reader& r, size_t next, Mark& found) {
@@ -291,7 +339,8 @@ class Fields {
       id_ = {id[0], id[1], id[2], id[3], density, false, 0, 0, 0};
       idEnd_ = at;
       pending_ = true;
-      return at;
+      // No mark lies in gap 2 and the data field's sync: the scan goes on behind most of them.
+      return at + static_cast<size_t>(LayoutOf(density).gap2) * step;
     }
     if (!pending_ || id_.density != density || i - idEnd_ > kDataWithin * step) return 0;
     pending_ = false;
@@ -309,7 +358,7 @@ class Fields {
     crc = Crc16({out_.data.data() + s.dataAt, s.dataSize}, crc);
     if (recorded() != crc) s.status = status::kDataCrc;
     out_.sectors.push_back(s);
-    return at;
+    return at + kGap3Least * step;  // nor in the least gap 3 a controller leaves
   }
   // An ID still waiting has no data field after it.
   void Close() {
@@ -321,6 +370,7 @@ class Fields {
 
  private:
   static constexpr size_t kDataWithin = 60;  // bytes
+  static constexpr size_t kGap3Least = 8;
   const Reader& r_;
   TrackRead& out_;
   SectorFound id_{};
@@ -339,9 +389,13 @@ TrackRead ReadTrack(std::span<const uint8_t> cells, size_t cellCount) {
   // The cells a byte at a time, each of its eight ends of a mark looked at.
   uint64_t window = 0;
   const size_t bytes = (cellCount + 7) / 8;
+  const std::array<uint8_t, 65536>& ends = MarkEndsInByte();
   for (size_t byte = 0; byte < bytes; ++byte) {
     window = window << 8 | cells[byte];
+    const uint8_t may = ends[window & 0xFFFF];
+    if (!may) continue;
     for (int j = 7; j >= 0; --j) {
+      if (!(may >> j & 1)) continue;
       const uint64_t w = window >> j;
       if (!MayEndMark(static_cast<uint16_t>(w))) continue;
       const size_t i = byte * 8 + 7 - static_cast<size_t>(j);  // the mark's last cell
