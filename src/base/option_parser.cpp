@@ -110,7 +110,7 @@ ParsedArguments ParseArguments(std::span<const std::string> args, std::span<cons
         for (const OptionSpec* s : prefixed) which += (which.empty() ? "" : ", ") + LongName(*s);
         throw OptionError("option --" + name + " is ambiguous: " + which);
       }
-      if (!spec) throw OptionError("unknown option --" + name + Suggestion(name, table));
+      if (!spec) throw OptionError("unknown option --" + name + Suggestion(name, table), name);
       GivenOption given{spec->name, ""};
       if (!spec->value && equals != std::string::npos) throw OptionError(LongName(*spec) + " takes no value");
       if (spec->value) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rovak {
@@ -43,6 +44,8 @@ struct ParsedArguments {
 // "did you mean" when a name is close to one the table has.
 struct OptionError : std::runtime_error {
   using std::runtime_error::runtime_error;
+  OptionError(const std::string& what, std::string unknownName) : std::runtime_error(what), unknown(std::move(unknownName)) {}
+  std::string unknown;  // the long name without "--" that the table lacks, else empty
 };
 
 // `stopAtOperand`: the first operand ends the options (the program's own

@@ -102,6 +102,20 @@ void ReadSharedNumbers(const CommandSpec& c, Options& o) {
     }
 }
 
+// An option that this command lacks and others take is named with them: "ls takes no --force (format, get do)".
+std::string OthersOption(const CommandSpec& c, const OptionError& e) {
+  if (e.unknown.empty()) return e.what();
+  std::vector<std::string> takers;
+  for (const CommandSpec* other : kCommands)
+    if (std::any_of(other->options.begin(), other->options.end(), [&](const OptionSpec& s) { return e.unknown == s.name; }))
+      takers.push_back(other->name);
+  if (takers.empty()) return e.what();
+  std::string who;
+  for (size_t i = 0; i < takers.size(); ++i)
+    who += (i == 0 ? "" : i + 1 == takers.size() ? " and " : ", ") + takers[i];
+  return std::string(c.name) + " takes no --" + e.unknown + " (" + who + (takers.size() == 1 ? " does)" : " do)");
+}
+
 int RunCommand(const CommandSpec& c, const std::vector<std::string>& args, Output& output) {
   const std::vector<OptionSpec> table = OptionsOf(c);
   Options o;
@@ -155,7 +169,7 @@ int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::strin
     try {
       return RunCommand(command, rest, output);
     } catch (const OptionError& e) {
-      throw UsageError{e.what()};
+      throw UsageError{OthersOption(command, e)};
     }
   } catch (const UsageError& e) {
     err += "lwdisk: " + e.what + " (see " + usageHint + ")\n";

@@ -59,7 +59,9 @@ TEST(LwdiskCommandLine, ASlipIsRefusedWithTheNameMeant) {
       {{"lss", "a.d88"}, "lwdisk: unknown command lss; did you mean ls? (see lwdisk --help)\n"},
       {{"help", "chek"}, "lwdisk: unknown command chek; did you mean check? (see lwdisk --help)\n"},
       {{"ls", "a.d88", "--jsno"}, "lwdisk: unknown option --jsno; did you mean --json? (see lwdisk ls --help)\n"},
-      {{"ls", "a.d88", "--force"}, "lwdisk: unknown option --force (see lwdisk ls --help)\n"},
+      {{"ls", "a.d88", "--repair"}, "lwdisk: ls takes no --repair (check does) (see lwdisk ls --help)\n"},
+      {{"info", "a.d88", "--json", "--wait=1"}, "lwdisk: info takes no --json (ls does) (see lwdisk info --help)\n"},
+      {{"ls", "a.d88", "--bogus"}, "lwdisk: unknown option --bogus (see lwdisk ls --help)\n"},
       {{"--json", "ls", "a.d88"}, "lwdisk: unknown option --json in front of the command (see lwdisk --help)\n"},
       {{"rm", "a.d88", "-3"}, "lwdisk: unknown option -3 (see lwdisk rm --help)\n"},
       {{"ls", "-"}, "lwdisk: an image is read from a file, not from standard input (./- for a file named -) "
