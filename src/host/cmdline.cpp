@@ -7,8 +7,38 @@
 
 namespace rovak {
 
+namespace {
+// rovak's own options; their help lines come from here.
+constexpr OptionSpec kOptions[] = {
+    {"drive", 0, "L[:N]=IMAGE",
+     "L=IMAGE: put the disk image IMAGE in drive L (B, C,\n"
+     "D or E), once per letter; the drive prompt offers\n"
+     "these letters. L:N=IMAGE: disk N (from 1) of a D88\n"
+     "file that holds several; L=IMAGE is disk 1"},
+    {"encoding", 0, "E",
+     "the encoding of FILE: auto (the default), utf-8,\n"
+     "sjis, euc-jp, iso-2022-jp, utf-16le or utf-16be; auto\n"
+     "reads a text with a byte-order mark as marked, UTF-8\n"
+     "with characters beyond ASCII as UTF-8, then tells\n"
+     "UTF-16 without a mark, ISO-2022-JP and EUC-JP where\n"
+     "the text can be nothing else, and reads the rest as\n"
+     "Shift-JIS (code page 932); a character the disk cannot\n"
+     "hold is written as the substitute mark, and the\n"
+     "closing line counts them and names the first few\n"
+     "with their lines"},
+    {"charset", 0, "C",
+     "the terminal's character set: utf-8, euc-jp or sjis;\n"
+     "else ROVAK_CHARSET's, else the locale's (EUC-JP and\n"
+     "Shift-JIS locales their own, every other UTF-8)"},
+    {"small-terminal-ok", 0, nullptr, "go on in a terminal smaller than 80 x 24"},
+    {"help", 'h', nullptr, "show this help and end"},
+    {"version", 'V', nullptr, "show the version and end"},
+};
+}  // namespace
+
 std::string Usage() {
-  return "Usage: rovak [--drive L[:N]=IMAGE]... [--encoding E] [--charset C] [FILE] [/Pn] [/Dn] [/Tn] [/Unn] [/Lnn] [/Jnn] [/Gnn]\n"
+  return "Usage: rovak [--drive L[:N]=IMAGE]... [--encoding E] [--charset C] [FILE]\n"
+    "             [/Pn] [/Dn] [/Tn] [/Unn] [/Lnn] [/Jnn] [/Gnn]\n"
     "\n"
     "Writes the text FILE (default lwtmp.txt) as a new document onto a LANWORD\n"
     "word-processor floppy, here a disk image file (" + FormatTitles() + ").\n"
@@ -16,35 +46,17 @@ std::string Usage() {
     "format; nothing is written before the last confirmation, and the image file\n"
     "is replaced only when the run ends normally.\n"
     "\n"
-    "Options:\n"
-    "  --drive L=IMAGE  put the disk image IMAGE in drive L (B, C, D or E);\n"
-    "                   once per letter; the drive prompt offers these letters\n"
-    "  --drive L:N=IMAGE  the same with disk N (from 1) of a D88 file that\n"
-    "                   holds several; L=IMAGE is disk 1\n"
-    "  --encoding E     the encoding of FILE: auto (the default), utf-8, sjis,\n"
-    "                   euc-jp, iso-2022-jp, utf-16le or utf-16be; auto reads a\n"
-    "                   text with a byte-order mark as marked, UTF-8 with\n"
-    "                   characters beyond ASCII as UTF-8, then tells UTF-16\n"
-    "                   without a mark, ISO-2022-JP and EUC-JP where the text\n"
-    "                   can be nothing else, and reads the rest as Shift-JIS\n"
-    "                   (code page 932); a character the disk cannot hold is\n"
-    "                   written as the substitute mark, and the closing line\n"
-    "                   counts them and names the first few with their lines\n"
-    "  -h, --help       show this help and end\n"
-    "  -V, --version    show the version and end\n"
-    "  --charset C      the terminal's character set: utf-8, euc-jp or sjis;\n"
-    "                   else ROVAK_CHARSET's, else the locale's (EUC-JP and\n"
-    "                   Shift-JIS locales their own, every other UTF-8)\n"
-    "  --small-terminal-ok  go on in a terminal smaller than 80 x 24\n"
-    "  --               end of options: every later argument is a file name or /X\n"
+    "Options:\n" + OptionsHelp(kOptions) +
+    "      --                end of options: every later argument is a file or /X\n"
     "  An option's value follows it as the next argument or after \"=\"; options\n"
     "  come before or after FILE. Any other argument that begins with \"-\" is\n"
     "  refused as an unknown option: a file of such a name is given as ./-NAME,\n"
     "  or after --.\n"
-    "  /Pn /Dn /Tn      paper size (1 A4, 2 B4, 3 B5), orientation (1 portrait,\n"
-    "                   2 landscape), writing (1 horizontal, 2 vertical)\n"
-    "  /Unn /Lnn        top and left margin, in characters\n"
-    "  /Jnn /Gnn        characters per line, lines per page\n"
+    "  /Pn /Dn /Tn           paper size (1 A4, 2 B4, 3 B5), orientation\n"
+    "                        (1 portrait, 2 landscape), writing (1 horizontal,\n"
+    "                        2 vertical)\n"
+    "  /Unn /Lnn             top and left margin, in characters\n"
+    "  /Jnn /Gnn             characters per line, lines per page\n"
     "  The /X values replace the form's starting values for the fields they name.\n"
     "  An argument beginning with \"/\" is the file when it names an existing\n"
     "  file or holds a second \"/\".\n"
@@ -64,15 +76,6 @@ std::string Usage() {
 }
 
 namespace {
-constexpr OptionSpec kOptions[] = {
-    {"drive", 0, "L=IMAGE", ""},
-    {"encoding", 0, "E", ""},
-    {"charset", 0, "C", ""},
-    {"small-terminal-ok", 0, nullptr, ""},
-    {"help", 'h', nullptr, ""},
-    {"version", 'V', nullptr, ""},
-};
-
 // --drive L=IMAGE or L:N=IMAGE into its unit; the image's name is all after the first "=".
 void TakeDrive(HostCommandLine& cl, const std::string& value) {
   const size_t equals = value.find('=');

@@ -27,6 +27,12 @@ TEST(HostCommandLine, TakesDrivesAndLeavesTheProgramsArguments) {
             (std::vector<std::string>{"./-J20", "/J20", "-J20"}));
 }
 
+TEST(HostCommandLine, TheHelpFitsEightyColumns) {
+  const std::string help = Usage();
+  for (size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
+}
+
 TEST(HostCommandLine, RefusesAnArgumentThatLooksLikeAnOptionAndIsNone) {
   const struct {
     std::vector<std::string> args;
