@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <thread>
 
 namespace rovak {
@@ -194,10 +195,10 @@ std::string TempName(const std::string& path) {
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-bool IsTempNameOf(const std::string& name, const std::string& image) {
-  const std::string head = image + kTempMark;
+// Whether `name` is a temporary name of the image whose name with the mark is `head`.
+bool IsTempName(std::string_view name, std::string_view head) {
   return name.size() == head.size() + kTempLetters && name.starts_with(head) &&
-         name.find_first_not_of(kLetters, head.size()) == std::string::npos;
+         name.find_first_not_of(kLetters, head.size()) == std::string_view::npos;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -208,9 +209,9 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 void RemoveLeftovers(const std::string& path) {
   DIR* dir = ::opendir(Directory(path).c_str());
   if (!dir) return;
-  const std::string image = BaseName(path);
+  const std::string head = BaseName(path) + kTempMark;
   while (const dirent* e = ::readdir(dir)) {
-    if (!IsTempNameOf(e->d_name, image)) continue;
+    if (!IsTempName(e->d_name, head)) continue;
     const int fd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {}, now {};
