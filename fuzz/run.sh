@@ -25,8 +25,9 @@ rm -rf "$build/seeds"
 each=$((seconds / 3))
 [ "$each" -ge 1 ] || each=1
 status=0
-# A whole image of any format is under 1.1 MB; a dialogue or lwdisk input under 81 KB.
-for target in image:1100000 dialogue:81000 lwdisk:81000; do
+# A whole image of any format is under 3.3 MB (an HFE file; the others under 1.1 MB); a
+# dialogue or lwdisk input under 81 KB.
+for target in image:3300000 dialogue:81000 lwdisk:81000; do
   name=${target%%:*}
   max_len=${target#*:}
   corpus="$build/corpus/$name"

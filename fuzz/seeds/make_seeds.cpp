@@ -70,6 +70,21 @@ int main(int argc, char** argv) {
 
   Put(out + "/image", "raw-lanword", FileOf(*CodecByName("raw"), test::PatternedImage()));
 
+  // HFE: the first two cylinders alone, as v1 and as v3 with an opcode of each kind in its tracks.
+  Bytes hfe = FileOf(*CodecByName("hfe"), test::PatternedImage());
+  const size_t cylinderBytes = (hfe[512 + 4] | size_t{hfe[512 + 5]} << 8) * 512 - 1024;  // cylinder 1 begins there
+  hfe.resize(1024 + 2 * cylinderBytes);
+  hfe[9] = 2;
+  Put(out + "/image", "hfe-two-cylinders", hfe);
+  std::copy_n("HXCHFEV3", 8, hfe.begin());
+  // Opcodes as the file holds them (first cell in the lowest bit): no-operation,
+  // index, bit rate 36, skip 3 cells, weak cells; each in a gap or a sector's data.
+  const std::vector<std::pair<size_t, Bytes>> opcodes = {
+      {1024 + 100, {0x0F, 0x8F}}, {1024 + 400, {0x4F, 0x24}}, {1024 + 512 + 300, {0xCF, 0xC0, 0x55}},
+      {1024 + 1024 + 260, {0x2F}}};
+  for (const auto& [at, bytes] : opcodes) std::copy(bytes.begin(), bytes.end(), hfe.begin() + static_cast<long>(at));
+  Put(out + "/image", "hfe-v3-opcodes", hfe);
+
   // Whole disks: blank (the format's filler, the system cylinder of an empty
   // disk), and with a document of each kind.
   DiskImage blank = FormattedImage();

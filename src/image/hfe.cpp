@@ -270,7 +270,7 @@ std::vector<uint8_t> Fresh(DiskImage& image) {
   image.LoadAll();
   int cylinders = kCylinders;
   for (const auto& t : image.tracks) {
-    if (t.head < 0 || t.head > 1 || t.cylinder < 0 || t.cylinder > 255)
+    if (t.head < 0 || t.head > 1 || t.cylinder < 0 || t.cylinder > 254)  // the header counts cylinders in a byte
       Broken(TrackName(t.cylinder, t.head) + " has no place in an HFE image");
     if (!t.sectors.empty()) cylinders = std::max(cylinders, t.cylinder + 1);
   }
