@@ -85,6 +85,8 @@ TEST(DiskBytes, NoLwdiskCommandPrintsAControlCharacterFromTheDisk) {
       {"d88", {"put", "--index", "3", "IMAGE", text}},
       {"d88", {"rm", "IMAGE", "1", "3"}},
       {"d88", {"convert", "IMAGE", dir.Path("out.img"), "--force"}},
+      {"d88", {"print", "IMAGE", "-o", dir.Path("out.pdf")}},
+      {"d88", {"imgcfg", "IMAGE"}},
   };
   // A second disk in the file: the listing then names each disk by its name field.
   std::vector<uint8_t> twoDisks = FileOf(*CodecByName("d88"), crafted);
