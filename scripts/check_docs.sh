@@ -72,7 +72,8 @@ done < <("$build/lwdisk" --help | sed -nE 's/^  lwdisk ([a-z]+).*/\1/p')
 # The formats as the table gives them through the help: every image extension
 # completed as an image and named in the page, and no other; every --type name
 # completed and named in the page.
-scratch=$(mktemp -d)
+# In the build folder rather than /tmp, where tests running at the same time make and remove files.
+scratch=$(mktemp -d "$(realpath "$build")/check_docs.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 extensions=$("$build/lwdisk" help format | grep -oE '(^|[ (,])\.[a-z0-9]{2,4}\b' | tr -d ' (,' | sort -u)
 for extension in $extensions; do
