@@ -41,11 +41,14 @@ pages=$(sed -n 's/.* pages \([0-9]*\).*/\1/p' <<<"$out")
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 for r in $(seq 1 "$rounds"); do
-  "$TIME" -f '%e %M' -o "$W/time" "$LWDISK" print "$W/disk.img" 1 -o "$W/out.pdf" --force >/dev/null
+  "$TIME" -f '%e %M %U %S' -o "$W/time" "$LWDISK" print "$W/disk.img" 1 -o "$W/out.pdf" --force >/dev/null
   cat "$W/time" >>"$W/times"
 done
 seconds=$(awk '{ print $1 }' "$W/times" | median)
 mib=$(awk '{ print $2 / 1024 }' "$W/times" | median)
+cpu=$(awk '{ print $3 + $4 }' "$W/times" | median)
 echo "lwdisk print, a 20-page document to PDF, median of $rounds runs:"
 awk -v v="$seconds" 'BEGIN { printf "  time (s)        %6.3f   goal < 0.3   %s\n", v, v < 0.3 ? "met" : "not met" }'
+# Processor time as well: on a busy machine the elapsed time says more of the others.
+awk -v v="$cpu" 'BEGIN { printf "  processor (s)   %6.3f\n", v }'
 awk -v v="$mib" 'BEGIN { printf "  peak RSS (MiB)  %6.2f   goal < 60    %s\n", v, v < 60 ? "met" : "not met" }'

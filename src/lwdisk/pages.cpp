@@ -67,7 +67,7 @@ void WritePages(const std::vector<print::PrintedDocument>& documents, const Opti
       bytes = print::DrawPictures(documents, draw, surface);
       for (size_t i = 0; i < bytes.size(); ++i) names.push_back(PageFileName(output, static_cast<int>(i) + 1));
     }
-  } catch (const print::FontMissing& e) {
+  } catch (const print::DrawError& e) {
     throw Failure{e.what};
   }
   if (names[0] == "-") {

@@ -85,18 +85,6 @@ PageGeometry MakeGeometry(const FormatSettings& f) {
   return g;
 }
 
-Point CellOrigin(const PageGeometry& g, int line, int column) {
-  const double along = column * g.cell / 2;
-  if (g.vertical) return {g.blockX - line * g.pitch, g.blockY + along};
-  return {g.blockX + along, g.blockY + line * g.pitch};
-}
-
-std::span<const Line> LaidOutDocument::PageLines(int p) const {
-  const size_t from = std::min(lines.size(), static_cast<size_t>(p) * linesPerPage);
-  const size_t to = std::min(lines.size(), from + linesPerPage);
-  return std::span<const Line>(lines).subspan(from, to - from);
-}
-
 LaidOutDocument LayOut(std::span<const uint8_t> view, int linesPerPage) {
   LaidOutDocument d;
   d.linesPerPage = std::max(1, linesPerPage);

@@ -2,6 +2,7 @@
 // character cells, the text block, and the document's own lines and pages.
 // Plain values, drawn by page_writer.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -53,7 +54,10 @@ struct LaidOutDocument {
   int linesPerPage = 1;
   int pages = 1;
   // The lines of page p (from 0).
-  std::span<const Line> PageLines(int p) const;
+  std::span<const Line> PageLines(int p) const {
+    const size_t from = std::min(lines.size(), static_cast<size_t>(p) * linesPerPage);
+    return std::span<const Line>(lines).subspan(from, std::min(lines.size() - from, static_cast<size_t>(linesPerPage)));
+  }
 };
 
 // Lays out the codes of a standard document's text units (text view, in
@@ -67,6 +71,10 @@ LaidOutDocument LayOut(std::span<const uint8_t> codes, int linesPerPage);
 struct Point {
   double x = 0, y = 0;
 };
-Point CellOrigin(const PageGeometry& g, int line, int column);
+inline Point CellOrigin(const PageGeometry& g, int line, int column) {
+  const double along = column * g.cell / 2;
+  if (g.vertical) return {g.blockX - line * g.pitch, g.blockY + along};
+  return {g.blockX + along, g.blockY + line * g.pitch};
+}
 
 }  // namespace rovak::print

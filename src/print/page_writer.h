@@ -1,5 +1,6 @@
 // A document's pages drawn with Cairo, its glyphs shaped by Pango: one PDF of
-// several documents, or each page as a PNG or SVG picture.
+// several documents, or each page as a PNG or SVG picture. The drawing is
+// done by a module loaded on the first call (page_module.cpp).
 #pragma once
 #include <string>
 #include <vector>
@@ -26,8 +27,9 @@ struct DrawOptions {
 
 enum class Surface { Pdf, Png, Svg };
 
-// Thrown when the font asked for is not installed.
-struct FontMissing {
+// Thrown when the pages cannot be drawn: the font asked for is not
+// installed, or the drawing module or its libraries cannot be loaded.
+struct DrawError {
   std::string what;
 };
 

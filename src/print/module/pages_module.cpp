@@ -1,4 +1,7 @@
-#include "print/page_writer.h"
+// The drawing module: Cairo draws the pages, Pango shapes the glyphs. lwdisk
+// loads it only to draw, so that its other commands start without mapping
+// these libraries; what crosses is page_wire's bytes.
+#include "print/page_wire.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -65,7 +68,7 @@ class Typesetter {
  public:
   explicit Typesetter(const std::string& font) : font_(pango_font_description_from_string(font.c_str())) {
     const char* families = pango_font_description_get_family(font_.get());
-    if (!families || !*families) throw FontMissing{"no font family in \"" + font + "\""};
+    if (!families || !*families) throw DrawError{"no font family in \"" + font + "\""};
     bool any = false;
     std::string list = families;
     for (size_t from = 0; from <= list.size();) {
@@ -74,7 +77,7 @@ class Typesetter {
       from = comma + 1;
     }
     if (!any)
-      throw FontMissing{"the font " + std::string(families) + " is not installed (fc-list names the fonts there are; " +
+      throw DrawError{"the font " + std::string(families) + " is not installed (fc-list names the fonts there are; " +
                         kDefaultFont + " is Debian's package " + kDefaultFontPackage + ")"};
     context_.reset(pango_font_map_create_context(pango_cairo_font_map_get_default()));
     pango_cairo_context_set_resolution(context_.get(), 72);
@@ -167,7 +170,7 @@ void DrawPage(cairo_t* cr, Typesetter& t, const PrintedDocument& d, int page) {
 
 void Check(cairo_surface_t* s) {
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
-    throw FontMissing{std::string("the page could not be drawn: ") + cairo_status_to_string(cairo_surface_status(s))};
+    throw DrawError{std::string("the page could not be drawn: ") + cairo_status_to_string(cairo_surface_status(s))};
 }
 
 std::string OutlineName(const PrintedDocument& d) {
@@ -175,9 +178,7 @@ std::string OutlineName(const PrintedDocument& d) {
   return std::to_string(d.number) + (d.title.empty() ? "" : " " + d.title);
 }
 
-}  // namespace
-
-std::string DrawPdf(const std::vector<PrintedDocument>& documents, const DrawOptions& options) {
+std::string PdfOf(const std::vector<PrintedDocument>& documents, const DrawOptions& options) {
   Typesetter t(options.font);
   std::string out;
   const PageGeometry first = documents.empty() ? PageGeometry{} : documents[0].geometry;
@@ -204,7 +205,7 @@ std::string DrawPdf(const std::vector<PrintedDocument>& documents, const DrawOpt
   return out;
 }
 
-std::vector<std::string> DrawPictures(const std::vector<PrintedDocument>& documents, const DrawOptions& options,
+std::vector<std::string> PicturesOf(const std::vector<PrintedDocument>& documents, const DrawOptions& options,
                                       Surface kind) {
   Typesetter t(options.font);
   std::vector<std::string> pictures;
@@ -238,4 +239,31 @@ std::vector<std::string> DrawPictures(const std::vector<PrintedDocument>& docume
   return pictures;
 }
 
+}  // namespace
 }  // namespace rovak::print
+
+extern "C" __attribute__((visibility("default"))) int rovak_draw_pages(const char* request, size_t size,
+                                                                      rovak::print::wire::PutBytes put,
+                                                                      void* closure) {
+  using namespace rovak::print;
+  auto fail = [&](const std::string& why) {
+    put(closure, why.data(), why.size());
+    return 1;
+  };
+  try {
+    wire::Reader reader(request, size);
+    wire::Drawing d;
+    if (!wire::ReadRequest(reader, d)) return fail("the drawing module was given a request it cannot read");
+    std::vector<std::string> files;
+    if (d.surface == Surface::Pdf)
+      files.push_back(PdfOf(d.documents, d.options));
+    else
+      files = PicturesOf(d.documents, d.options, d.surface);
+    for (const std::string& f : files) put(closure, f.data(), f.size());
+    return 0;
+  } catch (const DrawError& e) {
+    return fail(e.what);
+  } catch (const std::exception& e) {
+    return fail(std::string("the pages could not be drawn: ") + e.what());
+  }
+}
