@@ -159,7 +159,11 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments, RunReport& r
   try {
     run.targetIndexNumber = ChooseDriveAndDocument(run);
     report.unit = run.disk.drive.driveUnit;
-    if (run.targetIndexNumber < kFirstIndexNumber || run.targetIndexNumber > kLastIndexNumber) AbortProgram(run);
+    if (run.targetIndexNumber < kFirstIndexNumber || run.targetIndexNumber > kLastIndexNumber) {
+      report.end = run.newDocument ? End::IndexFull : End::SlotBeyond;
+      report.indexNumber = run.targetIndexNumber;
+      AbortProgram(run);
+    }
     ClearScreen(run);
     RunFormatForm(run);
     report.end = End::CannotOpen;

@@ -22,6 +22,8 @@ struct RunReport {
     NoFreeSpace,  // no cylinder to write to
     NoMemory,     // TextBuffer could not be had
     DiskError,    // a transfer failed at `failed`
+    IndexFull,    // the new-document row found no free slot up to 45; nothing written
+    SlotBeyond,   // the document chosen lies in slot `indexNumber`, beyond 45; nothing written
   };
   End end = End::Cancelled;
   int unit = -1;  // the drive unit chosen, -1 before a drive was chosen

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "convert/text_words.h"
+#include "docdisk/layout.h"
 #include "floppy/sector_device.h"
 
 namespace rovak {
@@ -51,11 +52,9 @@ std::string DiskErrorWords(const RunReport& r, const std::array<DriveImage, kDri
            " makes a blank LANWORD floppy image)";
   if (status == status::kWriteProtected) {
     if (const ImageCodec* codec = drives[unit].protectedBy) {
-      char clear[80];
-      std::snprintf(clear, sizeof clear, "printf '\\%o' | dd of=", codec->protectMark->cleared);
+      const std::string disk = drives[unit].disk > 1 ? " --disk " + std::to_string(drives[unit].disk) : "";
       return drive + ": the " + codec->title + " image is write-protected (" + codec->protectMark->what +
-             "; lwdisk cannot clear it: " + clear + path + " bs=1 seek=" + std::to_string(codec->protectMark->offset) +
-             " conv=notrunc does); nothing was written";
+             "); nothing was written (lwdisk protect" + disk + " " + path + " off clears the mark)";
     }
     if (::access(drives[unit].path.c_str(), W_OK) != 0)
       return drive + ": the file is read-only; nothing was written (chmod u+w " + path + " makes it writable)";
@@ -98,6 +97,13 @@ std::string EndingLine(const RunReport& r, const std::string& textFile,
     case End::NoFreeSpace:
       return "rovak: " + DriveName(r.unit, drives) + ": the disk has no free cylinder; nothing was written";
     case End::NoMemory: return "rovak: no memory for the text; nothing was written";
+    case End::IndexFull:
+      return "rovak: " + DriveName(r.unit, drives) + ": the index is full (" + std::to_string(lw::kLastWritableSlot) +
+             " documents); nothing was written (lwdisk rm " + Plain(drives[r.unit].path) + " N frees a slot)";
+    case End::SlotBeyond:
+      return "rovak: " + DriveName(r.unit, drives) + ": index No." + std::to_string(r.indexNumber) +
+             " lies beyond the " + std::to_string(lw::kLastWritableSlot) +
+             " the program writes; nothing was written";
     case End::DiskError: return "rovak: " + DiskErrorWords(r, drives);
   }
   return "rovak: ended";

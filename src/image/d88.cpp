@@ -187,6 +187,7 @@ std::vector<uint8_t> Layout(DiskImage& image) {
   std::vector<uint8_t> out(total, 0);
   if (keep) {
     std::copy_n(header.begin(), kTrackTable, out.begin());
+    out[kProtectByte] = image.writeProtected ? kProtected : 0;
   } else {
     std::copy_n(image.name.begin(), std::min(image.name.size(), kNameSize), out.begin());
     out[kProtectByte] = image.writeProtected ? kProtected : 0;
@@ -362,6 +363,12 @@ NewFile EncodeD88(DiskImage& image) {
     if (t.Written()) written.push_back(&t);
   std::sort(written.begin(), written.end(), [](const ImageTrack* a, const ImageTrack* b) { return a->offset < b->offset; });
   uint64_t at = 0;
+  // The write-protect byte, where the image's mark has changed (lwdisk protect).
+  if ((image.protectByte == kProtected) != image.writeProtected) {
+    file.Copy(0, image.diskOffset + kProtectByte);
+    file.Add({static_cast<uint8_t>(image.writeProtected ? kProtected : 0)});
+    at = image.diskOffset + kProtectByte + 1;
+  }
   for (ImageTrack* t : written) {
     std::span<uint8_t> room = t->FirstRoom();
     for (const auto& s : t->sectors)

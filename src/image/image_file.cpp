@@ -522,6 +522,7 @@ void ImageFile::Decode() {
                     (disks_ == 1 ? " disk" : " disks"));
   image_ = std::make_unique<ImageDevice>(Broken([&] { return codec_->open(source_, disk_); }));
   image_->SetReadOnly(readOnly_);
+  protectedAtOpen_ = image_->image().writeProtected;
 }
 
 ImageFile::~ImageFile() {
@@ -569,7 +570,8 @@ uint8_t ImageFile::Drive::Write(const SectorAddress& at, Density density, std::s
 }
 
 bool ImageFile::Changed() const {
-  return image_ && image_->image().Written();  // not read, or no file: nothing changed
+  // Not read, or no file: nothing changed. A mark set or cleared is a change of its own.
+  return image_ && (image_->image().Written() || image_->image().writeProtected != protectedAtOpen_);
 }
 
 Replaced ImageFile::Commit() {

@@ -57,7 +57,8 @@ class ImageFile {
   // Another disk of the same file in the drive; refused once a sector is written.
   void ChooseDisk(int disk);
   bool Changed() const;
-  // Replaces the file with the written image; nothing happens when no sector was written.
+  // Replaces the file with the written image; nothing happens when no sector
+  // was written and the write-protect mark is as it was.
   Replaced Commit();
 
  private:
@@ -91,6 +92,7 @@ class ImageFile {
   int disks_ = 0;
   bool readOnly_ = false;
   bool loaded_ = false;
+  bool protectedAtOpen_ = false;  // the image's write-protect mark as the file has it
   const ImageCodec* codec_ = nullptr;
   std::shared_ptr<ImageSource> source_;
   std::unique_ptr<ImageDevice> image_;

@@ -13,7 +13,7 @@ namespace {
 
 // The table of commands: a new command is its own file and one row here.
 constexpr std::array kCommands = {&kFormatCommand, &kListCommand,    &kInfoCommand,   &kCatCommand,
-                                  &kGetCommand,    &kPutCommand,     &kRemoveCommand, &kCheckCommand,
+                                  &kGetCommand,    &kPutCommand,     &kRemoveCommand, &kProtectCommand, &kCheckCommand,
                                   &kConvertCommand, &kImgCfgCommand, &kPrintCommand, &kPreviewCommand};
 
 constexpr OptionSpec kHelpOption{"help", 'h', nullptr, "show this help and end"};

@@ -10,6 +10,7 @@ extern const CommandSpec kCatCommand;
 extern const CommandSpec kGetCommand;
 extern const CommandSpec kPutCommand;
 extern const CommandSpec kRemoveCommand;
+extern const CommandSpec kProtectCommand;
 extern const CommandSpec kCheckCommand;
 extern const CommandSpec kConvertCommand;
 extern const CommandSpec kImgCfgCommand;

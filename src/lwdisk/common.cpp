@@ -44,6 +44,23 @@ const ImageCodec& TargetCodec(const Options& o, const std::string& path) {
 }
 
 // A link is followed, as the program does: the file it names is replaced and the link stays.
+namespace {
+// The write-protect mark of the first disk of the image at `path` that has it
+// set; nullptr when none has, or the file is no image that reads.
+const ProtectMark* SetProtectMark(const std::string& path) {
+  try {
+    auto file = ImageFile::Open(path, 1, {.shared = true});
+    for (int d = 1; d <= file->Disks(); ++d) {
+      file->ChooseDisk(d);
+      if (file->image() && file->image()->image().writeProtected && file->codec()->protectMark)
+        return file->codec()->protectMark;
+    }
+  } catch (const ImageError&) {
+  }
+  return nullptr;
+}
+}  // namespace
+
 void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, const Options& o, Output& out) {
   if (IsStandardStream(path)) {
     out.out.append(bytes.begin(), bytes.end());
@@ -51,6 +68,12 @@ void WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, 
   }
   struct stat st {};
   if (!o.Has("force") && ::stat(path.c_str(), &st) == 0) throw Failure{path + ": the file exists (--force replaces it)"};
+  // A write-protected image is kept as a floppy with its tab set would be:
+  // one --force is not enough to replace it.
+  if (o.Count("force") < 2)
+    if (const ProtectMark* mark = SetProtectMark(path))
+      throw Failure{path + ": the image is write-protected (" + mark->what + "); --force --force replaces it even so, "
+                    "or lwdisk protect " + path + " off clears the mark"};
   std::string target = FollowLinks(path);
   ExistingLock lock(target, path, WriterLock(o));
   NoteOtherNames(path, ReplaceFile(target, bytes, !o.Has("force")), out);

@@ -138,6 +138,17 @@ TEST(RovakEnd, OneLineSaysHowTheRunEnded) {
               "rovak: cancelled (the keys on standard input ran out); nothing was written\n");
   }
   {
+    SCOPED_TRACE("a full index");
+    Disk d;
+    test::FixtureDisk full;
+    for (int s = 1; s <= 45; ++s) full.documents.push_back({.slot = s, .cylinders = {2}});
+    const std::string raw = test::WriteRawImage(d.dir, "full.img", test::LanwordImage(full));
+    Ran r = Rovak(d.dir, "--drive B=" + raw + " " + d.text, kNewDocument);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "rovak: drive B (" + raw + "): the index is full (45 documents); nothing was written (lwdisk rm " +
+                         raw + " N frees a slot)\n");
+  }
+  {
     SCOPED_TRACE("an image that does not exist yet");
     Disk d;
     std::string none = d.dir.Path("new.d88");
@@ -155,22 +166,22 @@ TEST(RovakEnd, OneLineSaysHowTheRunEnded) {
     Ran r = Rovak(d.dir, "--drive B=" + path + " " + d.text, kNewDocument);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "rovak: drive B (" + path + "): the D88 image is write-protected (its header's write-protect "
-                         "byte, at offset 0x1A, is set; lwdisk cannot clear it: printf '\\0' | dd of=" + path +
-                         " bs=1 seek=26 conv=notrunc does); nothing was written\n");
+                         "byte, at offset 0x1A, is set); nothing was written (lwdisk protect " + path +
+                         " off clears the mark)\n");
   }
   {
-    SCOPED_TRACE("a write-protected HFE, and the way to clear it that the line gives");
+    SCOPED_TRACE("a write-protected HFE, and the way to clear the mark that the line gives");
     Disk d;
     DiskImage image = test::LanwordImage();
     image.writeProtected = true;
     std::string path = d.dir.Write("disk.hfe", FileOf(CodecOf(ImageFormat::Hfe), image));
     Ran r = Rovak(d.dir, "--drive B=" + path + " " + d.text, kNewDocument);
     EXPECT_EQ(r.status, 1);
-    const std::string clear = "printf '\\377' | dd of=" + path + " bs=1 seek=20 conv=notrunc";
+    const std::string clear = std::string(ROVAK_LWDISK_BINARY) + " protect " + path + " off";
     EXPECT_EQ(r.err, "rovak: drive B (" + path + "): the HFE image is write-protected (its header's write_allowed "
-                         "byte, at offset 0x14, is 0x00; lwdisk cannot clear it: " + clear +
-                         " does); nothing was written\n");
-    ASSERT_EQ(std::system((clear + " 2>/dev/null").c_str()), 0);
+                         "byte, at offset 0x14, is 0x00); nothing was written (lwdisk protect " + path +
+                         " off clears the mark)\n");
+    ASSERT_EQ(std::system((clear + " >/dev/null").c_str()), 0);
     EXPECT_EQ(Rovak(d.dir, "--drive B=" + path + " " + d.text, kNewDocument).status, 0);
   }
 }
