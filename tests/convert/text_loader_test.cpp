@@ -1,5 +1,7 @@
 #include "convert/text_loader.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +25,9 @@ class LoadTextFileTest : public ::testing::Test {
   LoadTextFileTest() : run_(console_, clock_) {
     run_.textBuffer.reset(new uint8_t[kTextBufferSize]);
     std::memset(run_.TextBuffer(), kUntouched, kTextBufferSize);
-    path_ = ::testing::TempDir() + "rovak_text_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // The process id too: other runs of the tests may share the folder.
+    path_ = ::testing::TempDir() + "rovak_text_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     run_.inputFileName = path_;
     run_.inputFileNameSjis = "MEMO.TXT";
   }
