@@ -109,10 +109,11 @@ TEST(LwdiskCommandLine, ADashIsStandardInputForPutAndStandardOutputForAnImage) {
   EXPECT_EQ(test::ReadFile(image), before);
 
   // An image written to standard output is the file the same command writes.
-  r = Lwdisk({"format", "-", "--type", "imd"});
+  // (D88 and raw: an IMD file's header holds the time it was made.)
+  r = Lwdisk({"format", "-", "--type", "d88"});
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(Lwdisk({"format", dir.Path("b.imd")}).status, 0);
-  EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), test::ReadFile(dir.Path("b.imd")));
+  ASSERT_EQ(Lwdisk({"format", dir.Path("b.d88")}).status, 0);
+  EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), test::ReadFile(dir.Path("b.d88")));
   r = Lwdisk({"convert", image, "-", "--type=raw"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(Lwdisk({"convert", image, dir.Path("c.img")}).status, 0);
