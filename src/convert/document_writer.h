@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/format_settings.h"
@@ -31,12 +33,19 @@ enum class WriteOutcome {
 struct WriteProgress {
   CylinderTaken cylinderTaken;         // each cylinder the text goes to
   std::function<void()> textCutShort;  // the cylinders ran out; the tables follow
+  // Index slots whose records did not read before the cylinders were chosen,
+  // left out of the guard: the map alone kept their documents' cylinders.
+  std::function<void(const std::vector<int>&)> indexSlotsUnread;
 };
 
 // The volume record, the map and (for an overwrite) the old record must be as
 // the reading of the disk left them. Before the cylinders are chosen every
 // index record is read again: no cylinder another document lists is written
-// to or released, whatever the map says. A DiskError leaves the disk as far as it was written.
+// to or released, whatever the map says (a record that does not read is left
+// out and told through `indexSlotsUnread`). A DiskError leaves the disk as far as it was written.
+// "index slot 7 did not read, and the map alone kept its document's cylinders".
+std::string UnreadSlotsWords(const std::vector<int>& slots);
+
 WriteOutcome WriteDocument(DiskSession& disk, ConversionState& conversion, const DocumentSource& source,
                            const Clock& clock, const WriteProgress& progress = {});
 

@@ -7,14 +7,23 @@
 
 namespace rovak {
 
-CylinderSet ReadListedCylinders(DiskSession& disk, int exceptSlot) {
+CylinderSet ReadListedCylinders(DiskSession& disk, int exceptSlot, std::vector<int>* unread) {
+  DriveState& d = disk.drive;
+  const DriveStatus before = StatusOf(d);
   CylinderSet listed;
   Record r;
   for (int p = 1; p <= lw::kIndexSlots; ++p) {
-    ReadRecord(disk, lw::kSystemCylinder, lw::IndexSlotPlace(p), r.data());
+    try {
+      ReadRecord(disk, lw::kSystemCylinder, lw::IndexSlotPlace(p), r.data());
+    } catch (const DiskError&) {
+      if (unread) unread->push_back(p);
+      d.view = d.workBlock.data();
+      continue;
+    }
     if (p == exceptSlot || r[lw::entry::kIndexNumber] == 0) continue;
     for (uint8_t c : DecodeIndexEntry(r).cylinders) listed[c] = true;
   }
+  d.cylinder = before.cylinder, d.head = before.head, d.sector = before.sector, d.status = before.status;
   return listed;
 }
 
@@ -25,7 +34,7 @@ int LoadCylinderMap(DiskSession& disk, uint16_t ownedCylinderCount, OtherDocumen
   // A map can show a cylinder free that a document uses (a sector that could
   // not be read comes back zeroed), and a record can list another document's
   // cylinder: what the index lists is taken, whatever the map says.
-  const CylinderSet taken = others.read ? ReadListedCylinders(disk, others.exceptSlot) : CylinderSet{};
+  const CylinderSet taken = others.read ? ReadListedCylinders(disk, others.exceptSlot, others.unread) : CylinderSet{};
 
   // The owned cylinders stay in front, in their order. An entry that is no
   // document cylinder (the system cylinder, 75, 76, beyond the disk), that

@@ -2,6 +2,7 @@
 #pragma once
 #include <bitset>
 #include <cstdint>
+#include <vector>
 
 #include "docdisk/disk_session.h"
 
@@ -16,10 +17,17 @@ using CylinderSet = std::bitset<256>;
 struct OtherDocuments {
   bool read = false;
   int exceptSlot = 0;  // the slot of the document overwritten, 0 for a new one
+  // Where the slots whose records did not read go: they are left out, and the
+  // map alone keeps their documents' cylinders (nothing can reach those
+  // documents through that index either).
+  std::vector<int>* unread = nullptr;
 };
 
-// Every cylinder that a used index record lists, but the record in `exceptSlot`.
-CylinderSet ReadListedCylinders(DiskSession& disk, int exceptSlot);
+// Every cylinder that a used index record lists, but the record in
+// `exceptSlot`; a record that does not read is left out and its slot added to
+// `unread`. The drive's position and status stay those of the transfer before,
+// so that a message after shows the last transfer of the run's own sequence.
+CylinderSet ReadListedCylinders(DiskSession& disk, int exceptSlot, std::vector<int>* unread = nullptr);
 
 // Reads the map and appends the free cylinders to CylinderList behind the
 // `ownedCylinderCount` owned ones; 1 when CylinderList is then empty, else 0.

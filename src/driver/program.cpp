@@ -85,7 +85,7 @@ CylinderTaken ShowWriteCylinders(Run& run) {
   };
 }
 
-WriteOutcome WriteDocument(Run& run) {
+WriteOutcome WriteDocument(Run& run, std::vector<int>& unreadSlots) {
   DocumentSource source;
   source.format = run.formatSettings;
   source.text = run.TextBuffer();
@@ -93,6 +93,7 @@ WriteOutcome WriteDocument(Run& run) {
   source.newDocument = run.newDocument != 0;
   WriteProgress progress;
   progress.cylinderTaken = ShowWriteCylinders(run);
+  progress.indexSlotsUnread = [&](const std::vector<int>& slots) { unreadSlots = slots; };
   progress.textCutShort = [&] {
     MoveTo(run, 19, 1);
     Print(run, Sjis("ＦＤに空きがなく全文を出力できませんでした・・・"));
@@ -173,7 +174,7 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments, RunReport& r
 
     // From here on nothing asks the user anything.
     report.end = End::NoFreeSpace;
-    const bool diskCut = WriteDocument(run) == WriteOutcome::Truncated;
+    const bool diskCut = WriteDocument(run, report.unreadSlots) == WriteOutcome::Truncated;
     report.end = End::Written;
     const IndexEntry entry = DecodeIndexEntry(run.disk.indexSectorImage);
     report.indexNumber = run.targetIndexNumber;

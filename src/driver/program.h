@@ -40,6 +40,7 @@ struct RunReport {
   size_t fileBytes = 0;
   int linesWritten = 0;
   LoadedText text;     // Written: what the loader said of the text
+  std::vector<int> unreadSlots;  // index slots the writer's guard could not read
   DriveStatus failed;  // DiskError
 };
 
@@ -56,8 +57,9 @@ void SetInputFile(Run& run, const std::string& path);
 // that cannot be read ends the program.
 TextLoad LoadTextFile(Run& run);
 // The writing steps after the last confirmation, with their messages: the
-// cylinder list, the old document's release, the body, the tables and the index record.
-WriteOutcome WriteDocument(Run& run);
+// cylinder list, the old document's release, the body, the tables and the
+// index record; the index slots the guard could not read go to `unreadSlots`.
+WriteOutcome WriteDocument(Run& run, std::vector<int>& unreadSlots);
 // Shows on row 19 each cylinder the body writer takes, behind its label.
 CylinderTaken ShowWriteCylinders(Run& run);
 // The disk error report: the failing address and a message chosen by the

@@ -83,7 +83,7 @@ std::string EndingLine(const RunReport& r, const std::string& textFile,
                              " as " + Document(r);
       // What became of the text's characters and where it ended, after what was written.
       std::string aboutText;
-      for (const std::string& words : {LostWords(r.text.lost, charset), EndWords(r.text)})
+      for (const std::string& words : {LostWords(r.text.lost, charset), EndWords(r.text), UnreadSlotsWords(r.unreadSlots)})
         if (!words.empty()) aboutText += "; " + words;
       if (!r.cut) return "rovak: wrote " + text + on + aboutText;
       return "rovak: " + text + " was cut: " + std::to_string(r.fileBytesWritten) + " of its " +

@@ -123,7 +123,10 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
 
   source.text = part.text.get();
   ConversionState conversion;
-  const WriteOutcome outcome = WriteDocument(disk, conversion, source, out.clock);
+  std::vector<int> unread;
+  WriteProgress progress;
+  progress.indexSlotsUnread = [&](const std::vector<int>& slots) { unread = slots; };
+  const WriteOutcome outcome = WriteDocument(disk, conversion, source, out.clock, progress);
   if (outcome == WriteOutcome::NoFreeSpace) Refuse(file, "the disk has no free cylinder");
   if (outcome == WriteOutcome::Truncated && !plan.cut)
     Refuse(file, "the free cylinders do not hold the whole text (--cut writes as much as fits)");
@@ -136,6 +139,7 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
   if (part.last && part.loaded.end != TextEnd::FileEnd) line += ", " + EndWords(part.loaded);
   if (part.cut && !part.number) line += ", cut at the end of the last line that fits the buffer";
   if (outcome == WriteOutcome::Truncated) line += ", cut where the free cylinders end";
+  if (!unread.empty()) line += ", " + UnreadSlotsWords(unread);
   return line + "\n";
 }
 

@@ -14,6 +14,7 @@
 #include "image/codecs.h"
 #include "image/image_device.h"
 #include "image/image_file.h"
+#include "host/ending_line.h"
 #include "host/rovak_main.h"
 #include "support/document_check.h"
 #include "support/lanword_fixture.h"
@@ -45,7 +46,7 @@ struct Writing {
   }
   int Run() {
     try {
-      return RunProgram(run, {file});
+      return RunProgram(run, {file}, report);
     } catch (const ProgramEnd& end) {
       return end.status;
     }
@@ -59,6 +60,7 @@ struct Writing {
   DiskImage before;
   ImageDevice device;
   rovak::Run run{console, clock};
+  RunReport report;
 };
 
 // What a document write may touch: the volume record, the map, the index
@@ -189,6 +191,43 @@ TEST(Writing, ANewDocumentWithoutAFreeCylinderWritesNothing) {
   EXPECT_EQ(w.console.screen().Row(20), Sjis("ＦＤに空き領域がありません！！"));
   EXPECT_EQ(w.console.screen().Row(22), Sjis("中断しました。・・・・・"));
   EXPECT_TRUE(test::WrittenSectors(w.after()).empty());
+}
+
+// The disk without the sector of index slot `slot`, as a dump of a real
+// floppy has a sector that would not read.
+DiskImage WithoutIndexSector(DiskImage image, int slot) {
+  const lw::SectorPlace at = lw::IndexSlotPlace(slot);
+  auto& sectors = FindTrack(image, lw::kSystemCylinder, at.head)->sectors;
+  sectors.erase(std::find_if(sectors.begin(), sectors.end(), [&](const ImageSector& s) { return s.r == at.sector; }));
+  return image;
+}
+
+TEST(Writing, AnIndexSectorThatDoesNotReadIsLeftOutOfTheGuard) {
+  // Slot 10 does not read; the selection never reads that far, the guard does.
+  test::FixtureDisk disk;
+  disk.documents = {{.slot = 1, .cylinders = {3}}};
+  for (const std::string& keys : {kNewDocument, Overwrite(1)}) {
+    SCOPED_TRACE(keys.size());
+    Writing w(WithoutIndexSector(test::LanwordImage(disk), 10), kShortText, keys);
+    ASSERT_EQ(w.Run(), kExitWritten);
+    EXPECT_EQ(w.report.end, RunReport::End::Written);
+    EXPECT_EQ(w.report.unreadSlots, std::vector<int>{10});
+    const std::string line = EndingLine(w.report, "memo.txt", {}, false);
+    EXPECT_NE(line.find(" page; index slot 10 did not read, and the map alone kept its document's cylinders"),
+              std::string::npos)
+        << line;
+  }
+}
+
+TEST(Writing, TheAbortForNoFreeSpaceShowsTheMapsReadNotTheGuards) {
+  test::FixtureDisk disk;
+  disk.documents = {{.slot = 1, .cylinders = {5}}};
+  disk.noFreeCylinder = true;
+  Writing w(test::LanwordImage(disk), kShortText, kNewDocument);
+  EXPECT_EQ(w.Run(), kExitFailed);
+  const lw::SectorPlace map = lw::kCylinderMapPlace;
+  EXPECT_EQ(w.console.screen().Row(21).substr(0, 60),
+            DriveStatusLine({0, lw::kSystemCylinder, map.head, map.sector, 0}).substr(0, 59));
 }
 
 TEST(Writing, ACraftedOldRecordCannotSendTheDocumentOntoOtherCylinders) {
@@ -364,14 +403,24 @@ TEST(Writing, ADiskErrorAtAnyTransferOfAnOverwriteEndsThroughTheErrorReport) {
   const Addresses allowed = test::WrittenSectors(clean.image());
   ASSERT_GT(log.at.size(), 40u);
 
+  size_t guardReads = 0;
   for (size_t k = 1; k <= log.at.size(); ++k) {
     SCOPED_TRACE(k);
     ImageDevice inner(disk);
     FaultyDevice faulty(inner, int(k), status::kDeviceFault);
     Writing w(disk, text, Overwrite(2), &faulty);
-    ASSERT_EQ(w.Run(), kExitFailed);
-    const test::Screen& s = w.console.screen();
     const SectorAddress& a = log.at[k - 1];
+    if (w.Run() == kExitWritten) {
+      // A read of the writer's guard: its slot is left out and said.
+      ASSERT_EQ(w.report.unreadSlots.size(), 1u);
+      const lw::SectorPlace at = lw::IndexSlotPlace(w.report.unreadSlots[0]);
+      EXPECT_EQ(a.cylinder, lw::kSystemCylinder);
+      EXPECT_EQ(a.head, at.head);
+      EXPECT_EQ(a.sector, at.sector);
+      ++guardReads;
+      continue;
+    }
+    const test::Screen& s = w.console.screen();
     char line[80];
     std::snprintf(line, sizeof line, " FDno: 0  Cilinder: %02d   Head: %d   Sector: %02d  Status: 4000", a.cylinder,
                   a.head, a.sector);
@@ -383,6 +432,7 @@ TEST(Writing, ADiskErrorAtAnyTransferOfAnOverwriteEndsThroughTheErrorReport) {
     for (const Address& written : test::WrittenSectors(inner.image()))
       EXPECT_TRUE(allowed.count(written)) << test::ToString(written);
   }
+  EXPECT_EQ(guardReads, size_t{lw::kIndexSlots});
 }
 
 TEST(Writing, AnImageFileStaysAsItWasAfterADiskErrorAtAnyTransfer) {
@@ -403,6 +453,7 @@ TEST(Writing, AnImageFileStaysAsItWasAfterADiskErrorAtAnyTransfer) {
     FaultyDevice faulty(file->device(), k, status::kNotReady);
     Writing w(disk, kShortText, Overwrite(2), &faulty);
     int status = w.Run();
+    if (status == kExitWritten && !w.report.unreadSlots.empty()) continue;  // a read of the guard, left out
     EXPECT_EQ(status, kExitFailed) << k;
     if (status != kExitFailed) file->Commit();  // what the command does after a run
     file.reset();
