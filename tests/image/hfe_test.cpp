@@ -160,19 +160,29 @@ TEST(Hfe, ANewFileHoldsTheDiskAt360RpmAnd500KbitWithTrackZeroInFm) {
   }
 }
 
-TEST(Hfe, TheWriteProtectByteFollowsTheImage) {
-  DiskImage protectedDisk = test::PatternedImage();
-  protectedDisk.writeProtected = true;
-  const Bytes p = FileOf(Hfe(), protectedDisk);
-  EXPECT_EQ(p[0x14], 0x00);
-  DiskImage image = Hfe().decode(p);
-  EXPECT_TRUE(image.writeProtected);
-  // Cleared and set again in a file as it stands: that byte alone changes.
-  image.writeProtected = false;
-  Bytes cleared = FileOf(Hfe(), image);
-  EXPECT_EQ(cleared[0x14], 0xFF);
-  cleared[0x14] = 0x00;
-  EXPECT_EQ(cleared, p);
+// For `lwdisk protect`: a format's own mark follows the image's writeProtected.
+TEST(ImageProtect, EachFormatsMarkFollowsTheImageAndNothingElseChanges) {
+  for (const ImageCodec& codec : ImageCodecs()) {
+    if (!codec.protectMark) continue;
+    SCOPED_TRACE(codec.name);
+    DiskImage disk = test::PatternedImage();
+    disk.writeProtected = true;
+    const Bytes p = FileOf(codec, disk);
+    EXPECT_NE(p[codec.protectMark->offset], codec.protectMark->cleared);
+    DiskImage image = codec.decode(p);
+    EXPECT_TRUE(image.writeProtected);
+    // Cleared and set again in a file as it stands: that byte alone changes.
+    image.writeProtected = false;
+    const Bytes cleared = FileOf(codec, image);
+    EXPECT_EQ(cleared[codec.protectMark->offset], codec.protectMark->cleared);
+    Bytes back = cleared;
+    back[codec.protectMark->offset] = p[codec.protectMark->offset];
+    EXPECT_EQ(back, p);
+    DiskImage again = codec.decode(cleared);
+    EXPECT_FALSE(again.writeProtected);
+    again.writeProtected = true;
+    EXPECT_EQ(FileOf(codec, again), p);
+  }
 }
 
 TEST(Hfe, AWriteLaysDownItsTrackAloneAndEveryOtherByteStays) {
