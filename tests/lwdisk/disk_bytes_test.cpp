@@ -87,6 +87,7 @@ TEST(DiskBytes, NoLwdiskCommandPrintsAControlCharacterFromTheDisk) {
       {"d88", {"convert", "IMAGE", dir.Path("out.img"), "--force"}},
       {"d88", {"print", "IMAGE", "-o", dir.Path("out.pdf")}},
       {"d88", {"imgcfg", "IMAGE"}},
+      {"d88", {"protect", "IMAGE", "on"}},
   };
   // A second disk in the file: the listing then names each disk by its name field.
   std::vector<uint8_t> twoDisks = FileOf(*CodecByName("d88"), crafted);
