@@ -66,7 +66,7 @@ LC_ALL=C awk -v size=$kTextBytes '
 printf 'B\r\r\r' >"$W/keys"
 printf '\033' >"$W/escape"
 
-formats=(d88 img imd)
+formats=(d88 img imd hfe)
 for f in "${formats[@]}"; do
   "$LWDISK" format "$W/blank.$f" >/dev/null
   cp "$W/blank.$f" "$W/written.$f"
@@ -152,7 +152,7 @@ report() {
 }
 
 echo "Medians of $rounds interleaved rounds (ms):"
-for name in "run d88" "run img" "run imd" "replace d88" "replace img" "replace imd" "mcopy+sync" "mcopy" \
+for name in "run d88" "run img" "run imd" "run hfe" "replace d88" "replace img" "replace imd" "replace hfe" "mcopy+sync" "mcopy" \
   "first screen, one image" "first screen, four images" "lwdisk ls" "mdir" "lwdisk cat" "mtype"; do
   has "$name" && printf '  %-28s %8s\n' "$name" "$(ms "$name")"
 done
@@ -164,6 +164,7 @@ for f in "${formats[@]}"; do
   report "whole run ($f) / durable replace" "run $f" "replace $f" "<= 1.25"
   report "whole run ($f) / mcopy alone" "run $f" "mcopy" ""
 done
+report "whole run (hfe) / whole run (d88)" "run hfe" "run d88" "<= 1.3"
 report "first screen: four images / one" "first screen, four images" "first screen, one image" "<= 1.2"
 report "lwdisk ls / mdir" "lwdisk ls" "mdir" "<= 1.0"
 report "lwdisk cat / mtype" "lwdisk cat" "mtype" ""
@@ -181,7 +182,9 @@ if [ -x /usr/bin/time ]; then
   for f in "${formats[@]}"; do
     rss=$(peak bash -c 'cp "$1/blank.$2" "$1/run.$2" && /usr/bin/time -f %M -o "$1/rss" "$3" --drive B="$1/run.$2" \
       "${@:4}" "$1/TEXT.TXT" <"$1/keys"' - "$W" "$f" "$ROVAK" "${sjis[@]}")
-    awk -v l="rovak, whole run ($f)" -v v="$rss" 'BEGIN { printf "  %-46s %6.2f   goal <= 3.5  %s\n", l, v, v <= 3.5 ? "met" : "not met" }'
+    goal=3.5
+    [ "$f" = hfe ] && goal=6  # the 3.2 MB file
+    awk -v l="rovak, whole run ($f)" -v v="$rss" -v g="$goal" 'BEGIN { printf "  %-46s %6.2f   goal <= %s  %s\n", l, v, g, v <= g ? "met" : "not met" }'
   done
   if [ $mtools = 1 ]; then
     rss=$(peak bash -c 'cp "$1/blank.fat" "$1/fat" && /usr/bin/time -f %M -o "$1/rss" mcopy -i "$1/fat" -D o \
