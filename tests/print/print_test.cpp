@@ -14,6 +14,7 @@
 #include "support/lanword_fixture.h"
 #include "support/lwdisk_run.h"
 #include "support/temp_dir.h"
+#include "support/utf16.h"
 
 namespace rovak {
 namespace {
@@ -346,7 +347,7 @@ TEST(Print, EachPageHoldsTheDocumentsOwnLinesAndItsRecordsPages) {
 
 TEST(Print, FontsAreEmbeddedAndTheOutlineNamesEachDocument) {
   NEED_POPPLER();
-  Disk disk(Texts{{"一つ目\n", {}}, {"二つ目\n", {"/T2"}}});
+  Disk disk(Texts{{"一つ目\n", {"--title", "one"}}, {"二つ目\n", {"/T2", "--title", "two"}}});
   const std::string one = disk.dir.Path("one.pdf"), both = disk.dir.Path("both.pdf");
   ASSERT_EQ(Lwdisk({"print", disk.image, "2", "-o", one}).status, 0);
   ASSERT_EQ(Lwdisk({"print", disk.image, "1", "2", "-o", both}).status, 0);
@@ -364,15 +365,18 @@ TEST(Print, FontsAreEmbeddedAndTheOutlineNamesEachDocument) {
   ASSERT_EQ(Lwdisk({"print", disk.image, "1", "-o", named, "--font", "IPAex明朝"}).status, 0);
   EXPECT_NE(Shell("pdffonts '" + named + "'").find("IPAexMincho"), std::string::npos);
   // One document: its title is the PDF's; each document opens a page of its own.
-  const std::string title = Field(Shell("pdfinfo '" + one + "'"), "Title");
-  EXPECT_EQ(title.rfind("変換ｔｅｘｔ２．ｔｘｔ", 0), 0u) << title;
+  EXPECT_EQ(Field(Shell("pdfinfo '" + one + "'"), "Title"), "ｔｗｏ");
   EXPECT_EQ(Field(Shell("pdfinfo '" + both + "'"), "Title"), "");
   EXPECT_EQ(Field(Shell("pdfinfo '" + both + "'"), "Pages"), "2");
   // The outline: an entry a document, each naming its number and title.
   const std::vector<uint8_t> file = test::ReadFile(both);
   const std::string bytes(file.begin(), file.end());
-  EXPECT_NE(bytes.find("/Outlines"), std::string::npos);
   EXPECT_NE(bytes.find("/Count 2"), std::string::npos);
+  for (const std::u16string& entry : {std::u16string(u"1 ｏｎｅ"), std::u16string(u"2 ｔｗｏ")}) {
+    std::string hex;  // as the PDF writes a text string: UTF-16BE in hex
+    for (unsigned char b : test::Utf16(entry, true)) hex += "0123456789ABCDEF"[b >> 4], hex += "0123456789ABCDEF"[b & 15];
+    EXPECT_NE(bytes.find("/Title <" + hex + ">"), std::string::npos) << hex;
+  }
 }
 
 // An overwrite's document is drawn with the format and text it was given last.
