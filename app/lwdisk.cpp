@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   }
   std::string out, err;
   int status = rovak::lwdisk::RunLwdisk(std::vector<std::string>(argv + 1, argv + argc), out, err, charset,
-                                        nullptr, TerminalColumns(), ReadStandardInput);
+                                        nullptr, TerminalColumns(), ReadStandardInput, ::isatty(STDOUT_FILENO) == 1);
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);
   return status;

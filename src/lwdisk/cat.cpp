@@ -5,7 +5,7 @@
 namespace rovak::lwdisk {
 
 int Cat(const Options& opt, Output& o) {
-  SjisWanted(opt);
+  const TerminalCharset charset = TextCharset(opt, o);
   const std::string& image = opt.files[0];
   const DocumentNumbers numbers = ReadDocumentNumbers(std::span(opt.files).subspan(1));
   auto file = OpenImage(image, opt);
@@ -24,7 +24,7 @@ int Cat(const Options& opt, Output& o) {
   const ChosenDocuments chosen = ChooseDocuments(*v, numbers);
   for (const std::string& fault : chosen.faults) fail(fault);
   for (const DocumentRow* row : chosen.rows) {
-    DocumentOut d = ReadDocumentOut(disk, *row, opt);
+    DocumentOut d = ReadDocumentOut(disk, *row, opt, charset);
     o.out += d.text;
     if (!d.fault.empty()) fail(d.fault + (d.partial ? "; what came before it is only part of the text" : ""));
   }
@@ -35,14 +35,16 @@ namespace {
 std::string About() {
   return "Writes the text of each document N (its number in ls) to standard\n"
          "output; N is a number, a list of numbers and ranges such as 1-3,7, or\n"
-         "all (the default). The text is UTF-8, or with --encoding sjis the\n"
-         "Shift-JIS bytes; lines end with LF. A line the width wrapped is joined\n"
+         "all (the default). The text is in --encoding's charset (utf-8, sjis:\n"
+         "the Shift-JIS bytes as the disk holds them, or euc-jp), else to a\n"
+         "terminal in the locale's as ls shows names, else (a pipe, a file)\n"
+         "UTF-8; lines end with LF. A line the width wrapped is joined\n"
          "back unless --wraps is given. Only standard documents are read; a free\n"
          "or free-7 document, or one whose chain of units breaks, gets a line\n"
          "saying so, the others are read, and the exit status is 1.\n";
 }
 const OptionSpec kOptions[] = {
-    {"encoding", 0, "E", "utf-8 (the default) or sjis"},
+    {"encoding", 0, "E", "utf-8, sjis or euc-jp (default: a terminal's, or utf-8)"},
     kWrapsOption,
     kDiskOption,
 };

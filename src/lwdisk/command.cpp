@@ -135,9 +135,11 @@ int RunCommand(const CommandSpec& c, const std::vector<std::string>& args, Outpu
 }  // namespace
 
 int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, TerminalCharset charset,
-              const Clock* clock, int columns, std::function<bool(std::string&, size_t)> readInput) {
+              const Clock* clock, int columns, std::function<bool(std::string&, size_t)> readInput,
+              bool outIsTerminal) {
   static const SystemClock systemClock;
   Output output{out, err, charset, clock ? *clock : systemClock, columns};
+  output.outIsTerminal = outIsTerminal;
   if (readInput) output.readInput = std::move(readInput);
   std::string usageHint = "lwdisk --help";
   try {

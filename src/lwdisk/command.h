@@ -15,9 +15,10 @@ namespace rovak::lwdisk {
 // error, a check that found faults or a document that could not be read whole.
 // Documents written get the date and time of `clock`, the system's when none is given.
 // `readInput` reads standard input for an operand "-", whole or up to the
-// number of bytes it is given (none: it cannot be read).
+// number of bytes it is given (none: it cannot be read). `outIsTerminal`:
+// standard output is a terminal, whose charset cat's texts then take.
 int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, TerminalCharset charset,
               const Clock* clock = nullptr, int columns = 80,
-              std::function<bool(std::string&, size_t)> readInput = {});
+              std::function<bool(std::string&, size_t)> readInput = {}, bool outIsTerminal = false);
 
 }  // namespace rovak::lwdisk

@@ -177,11 +177,15 @@ std::string UnitHeaderText(const uint8_t* header) {
   return s;
 }
 
-bool SjisWanted(const Options& o) {
+TerminalCharset TextCharset(const Options& o, std::optional<TerminalCharset> terminal) {
   const std::optional<std::string> e = o.Value("encoding");
-  if (!e || *e == "utf-8" || *e == "utf8") return false;
-  if (*e == "sjis" || *e == "cp932") return true;
-  throw UsageError{"unknown encoding " + *e + " (utf-8 or sjis)"};
+  if (!e) return terminal.value_or(TerminalCharset::Utf8);
+  if (const auto charset = ParseTerminalCharset(*e)) return *charset;
+  throw UsageError{"--encoding takes utf-8, sjis or euc-jp, not " + *e};
+}
+
+TerminalCharset TextCharset(const Options& o, const Output& out) {
+  return TextCharset(o, out.outIsTerminal ? std::optional(out.charset) : std::nullopt);
 }
 
 std::string BreakText(const UnitChainBreak& b) {
@@ -198,8 +202,7 @@ std::string BreakText(const UnitChainBreak& b) {
   return unit;
 }
 
-DocumentOut ReadDocumentOut(DiskSession& disk, const DocumentRow& doc, const Options& o) {
-  const bool sjis = SjisWanted(o);
+DocumentOut ReadDocumentOut(DiskSession& disk, const DocumentRow& doc, const Options& o, TerminalCharset charset) {
   const std::string who = "document " + std::to_string(doc.entry.storedNumber);
   const DocumentRead read = ReadDocumentText(disk, doc.entry, {.keepWraps = o.Has("wraps")});
   DocumentOut out;
@@ -207,7 +210,7 @@ DocumentOut ReadDocumentOut(DiskSession& disk, const DocumentRow& doc, const Opt
     out.fault = who + " is a " + KindName(doc.kind) + " document, whose units lwdisk cannot lay out as a text";
     return out;
   }
-  out.text = sjis ? read.text : SjisToUtf8(read.text);
+  out.text = SjisForTerminal(read.text, charset);
   if (read.broken) {
     out.fault = who + " breaks off: its " + BreakText(*read.broken);
     out.partial = true;

@@ -54,6 +54,7 @@ struct Output {
   TerminalCharset charset;
   const Clock& clock;  // the date and time a document written gets
   int columns = 80;
+  bool outIsTerminal = false;  // standard output goes to a terminal
   // Standard input, for an operand "-": whole, or its first so many bytes
   // when it is longer; false when it cannot be read.
   std::function<bool(std::string&, size_t)> readInput = [](std::string&, size_t) { return false; };
@@ -128,19 +129,24 @@ std::optional<Listing> ReadDiskListing(ImageFile& file, DiskSession& disk, Outpu
 // "standard", "free", "free-7"
 const char* KindName(DocumentKind k);
 
-// A document's text as cat and get give it: UTF-8, or with --encoding sjis
-// the Shift-JIS bytes; `fault` says why it is not the whole text (empty when
-// it is), beginning with the document's number.
+// A document's text as cat and get give it, in `charset` (the Shift-JIS
+// bytes as the disk holds them for sjis); `fault` says why it is not the
+// whole text (empty when it is), beginning with the document's number.
 struct DocumentOut {
   std::string text;
   std::string fault;
   bool partial = false;  // text holds what was read before the chain broke
 };
-// --encoding: true for sjis, false for utf-8 (the default); throws UsageError for another.
-bool SjisWanted(const Options& o);
+// The charset of the texts cat, get and grep give: --encoding's (utf-8, sjis
+// or euc-jp), else for a terminal `terminal`'s (the locale's, as ls shows
+// names), else UTF-8: a pipe or a file gets UTF-8 unless told. Throws
+// UsageError for another value.
+TerminalCharset TextCharset(const Options& o, std::optional<TerminalCharset> terminal = std::nullopt);
+// The same for what goes to standard output.
+TerminalCharset TextCharset(const Options& o, const Output& out);
 // "text unit 5 lies beyond its cylinder list"
 std::string BreakText(const UnitChainBreak& b);
-DocumentOut ReadDocumentOut(DiskSession& disk, const DocumentRow& doc, const Options& o);
+DocumentOut ReadDocumentOut(DiskSession& disk, const DocumentRow& doc, const Options& o, TerminalCharset charset);
 // "54 02 04 0A 00 00"
 std::string UnitHeaderText(const uint8_t* header);
 

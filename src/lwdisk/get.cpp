@@ -65,7 +65,7 @@ void WriteTextFile(const std::string& dir, const std::string& path, const std::s
 }  // namespace
 
 int Get(const Options& opt, Output& o) {
-  SjisWanted(opt);
+  const TerminalCharset charset = TextCharset(opt);  // files: UTF-8 unless told
   const std::string dir = opt.Value("directory").value_or(".");
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw Failure{dir + ": no such folder"};
@@ -86,7 +86,7 @@ int Get(const Options& opt, Output& o) {
           continue;
         }
         for (const auto& d : v->documents) {
-          DocumentOut text = ReadDocumentOut(disk, d, opt);
+          DocumentOut text = ReadDocumentOut(disk, d, opt, charset);
           if (!text.fault.empty()) {
             o.err += "lwdisk: " + name + ": " + text.fault + (text.partial ? "; not written" : "") + "\n";
             status = 1;
@@ -120,7 +120,8 @@ std::string About() {
          "the current folder) named after the image and the document's number,\n"
          "IMAGE-NN.txt (IMAGE-dK-NN.txt for disk K of a file of several; a\n"
          "second image of the same name gives IMAGE_2-NN.txt), one line each\n"
-         "naming the file. An existing file is left alone unless --force is given.\n"
+         "naming the file, in UTF-8 (--encoding sjis: the disk's Shift-JIS bytes;\n"
+         "euc-jp). An existing file is left alone unless --force is given.\n"
          "Only standard documents are read; a free or free-7 document, or one\n"
          "whose chain of units breaks, gets a line saying so and no file, the\n"
          "others are written, and the exit status is 1.\n";
@@ -128,7 +129,7 @@ std::string About() {
 const OptionSpec kOptions[] = {
     {"directory", 'd', "DIR", "write the files into DIR"},
     kForceOption,
-    {"encoding", 0, "E", "utf-8 (the default) or sjis"},
+    {"encoding", 0, "E", "utf-8 (the default), sjis or euc-jp"},
     kWrapsOption,
     kDiskOption,
     kQuietOption,

@@ -77,6 +77,37 @@ DiskImage WrittenDisk(const std::vector<std::string>& texts) {
   return device.image();
 }
 
+TEST(LwdiskCat, TheTextFollowsTheEncodingAndAtATerminalTheLocale) {
+  test::TempDir dir;
+  const std::string path = test::WriteRawImage(dir, "disk.img", test::LanwordImage());
+  const std::string text = dir.Write("memo.txt", std::string("日本\n"));
+  ASSERT_EQ(Lwdisk({"put", path, text}).status, 0);
+  const std::string utf8 = "日本\n", sjis = "\x93\xFA\x96\x7B\n", euc = "\xC6\xFC\xCB\xDC\n";
+  struct Case {
+    std::vector<std::string> options;
+    TerminalCharset terminal;
+    bool toTerminal;
+    std::string out;
+  } cases[] = {
+      {{}, TerminalCharset::EucJp, false, utf8},  // a pipe stays UTF-8
+      {{}, TerminalCharset::EucJp, true, euc},    // a terminal takes the locale's
+      {{}, TerminalCharset::Sjis, true, sjis},
+      {{"--encoding", "euc-jp"}, TerminalCharset::Utf8, false, euc},
+      {{"--encoding", "sjis"}, TerminalCharset::EucJp, true, sjis},
+      {{"--encoding", "utf-8"}, TerminalCharset::EucJp, true, utf8},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"cat", path, "1"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::string out, err;
+    EXPECT_EQ(lwdisk::RunLwdisk(args, out, err, c.terminal, nullptr, 80, {}, c.toTerminal), 0) << err;
+    EXPECT_EQ(out, c.out) << args.size() << " " << c.toTerminal;
+  }
+  // get writes files: UTF-8 unless told, whatever the terminal.
+  ASSERT_EQ(Lwdisk({"get", path, "-d", dir.Path(""), "--encoding", "euc-jp", "-q"}).status, 0);
+  EXPECT_EQ(test::ReadFile(dir.Path("disk-01.txt")), std::vector<uint8_t>(euc.begin(), euc.end()));
+}
+
 TEST(LwdiskCat, GivesBackEachTextTheWriterWrote) {
   test::TempDir dir;
   const auto& texts = Texts();
