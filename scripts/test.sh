@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 need_packages cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev libvterm-dev \
   libdsk-utils clang libclang-rt-dev locales nlohmann-json3-dev \
-  man-db mandoc bash-completion bsdextrautils mtools dosfstools time \
+  man-db mandoc bash-completion bsdextrautils mtools dosfstools time python3 \
   libcairo2-dev libpango1.0-dev fonts-ipaexfont-mincho poppler-utils
 jobs=$(nproc)
 # The screens are also checked under an EUC-JP locale; without one that test is skipped.
