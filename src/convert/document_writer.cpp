@@ -19,8 +19,10 @@ WriteOutcome WriteDocument(DiskSession& disk, ConversionState& conversion, const
                            const Clock& clock, const WriteProgress& progress) {
   // No cylinder another document lists is written to or released, whatever the map says.
   std::vector<int> unread;
-  const OtherDocuments others{
-      .read = true, .exceptSlot = source.newDocument ? 0 : source.targetIndexNumber, .unread = &unread};
+  const OtherDocuments others{.read = true,
+                              .exceptSlot = source.newDocument ? 0 : source.targetIndexNumber,
+                              .unread = &unread,
+                              .known = source.listedCylinders};
   const int noFreeSpace = LoadCylinderMap(disk, disk.ownedCylinderCount, others);
   if (!unread.empty() && progress.indexSlotsUnread) progress.indexSlotsUnread(unread);
   if (noFreeSpace == 1) return WriteOutcome::NoFreeSpace;

@@ -10,6 +10,7 @@
 #include "base/format_settings.h"
 #include "convert/body_writer.h"
 #include "convert/conversion_state.h"
+#include "docdisk/cylinders.h"
 #include "docdisk/disk_session.h"
 
 namespace rovak {
@@ -22,6 +23,9 @@ struct DocumentSource {
   // IndexSectorImage and its cylinders at the head of CylinderList, counted
   // in ownedCylinderCount (ReadOldDocument does both).
   bool newDocument = true;
+  // The cylinders the other documents' records list, where the caller knows
+  // them (lwdisk put, between its texts); else the writer reads every record.
+  const CylinderSet* listedCylinders = nullptr;
 };
 
 enum class WriteOutcome {

@@ -34,7 +34,9 @@ int LoadCylinderMap(DiskSession& disk, uint16_t ownedCylinderCount, OtherDocumen
   // A map can show a cylinder free that a document uses (a sector that could
   // not be read comes back zeroed), and a record can list another document's
   // cylinder: what the index lists is taken, whatever the map says.
-  const CylinderSet taken = others.read ? ReadListedCylinders(disk, others.exceptSlot, others.unread) : CylinderSet{};
+  const CylinderSet taken = others.known ? *others.known
+                            : others.read ? ReadListedCylinders(disk, others.exceptSlot, others.unread)
+                                          : CylinderSet{};
 
   // The owned cylinders stay in front, in their order. An entry that is no
   // document cylinder (the system cylinder, 75, 76, beyond the disk), that

@@ -21,6 +21,9 @@ struct OtherDocuments {
   // map alone keeps their documents' cylinders (nothing can reach those
   // documents through that index either).
   std::vector<int>* unread = nullptr;
+  // What those records list, where the caller knows it already (lwdisk put,
+  // between its texts): the index is then not read again.
+  const CylinderSet* known = nullptr;
 };
 
 // Every cylinder that a used index record lists, but the record in

@@ -374,7 +374,7 @@ NewFile EncodeD88(DiskImage& image) {
     for (const auto& s : t->sectors)
       if (s.written) PutWrittenMarks(room, HeaderInRoom(*t, s), s);
     file.Copy(at, t->offset - at);
-    file.Add(std::vector<uint8_t>(room.begin(), room.end()));
+    file.AddView(room);
     at = t->end;
   }
   file.Copy(at, old.size() - at);

@@ -117,17 +117,21 @@ std::shared_ptr<ImageSource> FileSource(int fd, uint64_t size) { return std::mak
 
 void NewFile::Copy(uint64_t from, uint64_t size) {
   if (size == 0) return;
-  if (!pieces.empty() && pieces.back().bytes.empty() && pieces.back().from + pieces.back().size == from) {
+  if (!pieces.empty() && pieces.back().Copied() && pieces.back().from + pieces.back().size == from) {
     pieces.back().size += size;
     return;
   }
-  pieces.push_back({from, size, {}});
+  pieces.push_back({from, size, {}, {}});
 }
 
 void NewFile::Add(std::vector<uint8_t> bytes) {
   if (bytes.empty()) return;
   const uint64_t size = bytes.size();
-  pieces.push_back({0, size, std::move(bytes)});
+  pieces.push_back({0, size, std::move(bytes), {}});
+}
+
+void NewFile::AddView(std::span<const uint8_t> bytes) {
+  if (!bytes.empty()) pieces.push_back({0, bytes.size(), {}, bytes});
 }
 
 uint64_t NewFile::size() const {
@@ -140,10 +144,10 @@ std::vector<uint8_t> NewFile::Bytes(const ImageSource* old) const {
   std::vector<uint8_t> out(static_cast<size_t>(size()));
   size_t at = 0;
   for (const Piece& p : pieces) {
-    if (p.bytes.empty())
+    if (p.Copied())
       old->ReadAt(p.from, std::span(out).subspan(at, static_cast<size_t>(p.size)));
     else
-      std::copy(p.bytes.begin(), p.bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+      std::copy(p.Own().begin(), p.Own().end(), out.begin() + static_cast<std::ptrdiff_t>(at));
     at += static_cast<size_t>(p.size);
   }
   return out;
@@ -152,8 +156,8 @@ std::vector<uint8_t> NewFile::Bytes(const ImageSource* old) const {
 void NewFile::WriteTo(int fd, const ImageSource* old, const std::string& path) const {
   bool kernel = old && old->fd() >= 0 && !testing::plainCopies;
   for (const Piece& p : pieces) {
-    if (!p.bytes.empty()) {
-      WriteAll(fd, p.bytes, path);
+    if (!p.Copied()) {
+      WriteAll(fd, p.Own(), path);
       continue;
     }
     if (kernel && CopyByKernel(fd, old->fd(), p.from, p.size, path)) continue;

@@ -51,14 +51,20 @@ std::shared_ptr<ImageSource> FileSource(int fd, uint64_t size);
 // bytes of the tracks written, in file order.
 struct NewFile {
   struct Piece {
-    uint64_t from = 0, size = 0;  // of the old file, when `bytes` is empty
+    uint64_t from = 0, size = 0;  // of the old file, when the piece has no bytes of its own
     std::vector<uint8_t> bytes;
+    std::span<const uint8_t> view;  // bytes the image holds, kept while the new file is written
+    bool Copied() const { return bytes.empty() && view.empty(); }
+    std::span<const uint8_t> Own() const { return bytes.empty() ? view : std::span<const uint8_t>(bytes); }
   };
   std::vector<Piece> pieces;
 
   // A range of the old file; joined to the piece before when it follows on.
   void Copy(uint64_t from, uint64_t size);
   void Add(std::vector<uint8_t> bytes);
+  // Bytes the image holds (a written track's room), not copied: the image
+  // must outlive the writing of the new file.
+  void AddView(std::span<const uint8_t> bytes);
   uint64_t size() const;
   // The whole new file in memory, the copies read from `old`.
   std::vector<uint8_t> Bytes(const ImageSource* old) const;

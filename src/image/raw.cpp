@@ -7,13 +7,16 @@
 namespace rovak {
 
 namespace {
-// A track holds its sectors as the geometry has them: numbered 1 up, each of
-// the track's size, none added, none taken away.
-bool AsLaidOut(const ImageTrack& t) {
+// A track holds its sectors as the geometry has them, in its room as the file
+// had them: numbered 1 up, each of the track's size, none added, none taken away.
+bool AsLaidOut(ImageTrack& t) {
   const TrackFormat& f = TrackFormatOf(t.cylinder, t.head);
-  if (t.sectors.size() != static_cast<size_t>(f.sectors)) return false;
+  const size_t size = static_cast<size_t>(f.SectorBytes());
+  if (t.sectors.size() != static_cast<size_t>(f.sectors) || t.FirstRoom().size() != f.TrackBytes()) return false;
   for (size_t i = 0; i < t.sectors.size(); ++i)
-    if (t.sectors[i].r != i + 1 || t.sectors[i].data.size() != static_cast<size_t>(f.SectorBytes())) return false;
+    if (t.sectors[i].r != i + 1 || t.sectors[i].data.size() != size ||
+        t.sectors[i].data.data() != t.FirstRoom().data() + i * size)
+      return false;
   return true;
 }
 
@@ -76,17 +79,14 @@ NewFile EncodeRaw(DiskImage& image) {
   if (image.format != ImageFormat::Raw || !image.file) return Fresh(image);
   // The file holds nothing but the data: each written track is its bytes,
   // unless a sector was given data of another length.
-  for (const auto& t : image.tracks)
+  for (auto& t : image.tracks)
     if (t.Written() && !AsLaidOut(t)) return Fresh(image);
   NewFile file;
   uint64_t at = 0;
   for (auto& t : image.tracks) {
     if (!t.Written()) continue;
     file.Copy(at, t.offset - at);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(t.end - t.offset));
-    for (const auto& s : t.sectors) bytes.insert(bytes.end(), s.data.begin(), s.data.end());
-    file.Add(std::move(bytes));
+    file.AddView(t.FirstRoom());  // the sectors' data lies there one after another, as the file holds it
     at = t.end;
   }
   file.Copy(at, image.file->size() - at);

@@ -37,10 +37,10 @@ struct Plan {
   TextEncoding encoding = TextEncoding::Auto;
 };
 
-// One document's text: TextBuffer as the loader leaves it.
+// One document's text: TextBuffer as the loader leaves it, up to the last byte it stored.
 struct Part {
   const std::string* file = nullptr;
-  std::unique_ptr<uint8_t[]> text;
+  std::vector<uint8_t> text;
   bool cut = false;  // the loader cut it short
   int number = 0;    // its place among the parts of a split text, from 1; 0 when whole
   bool last = true;  // the text's last part, which says where the text ends
@@ -84,10 +84,35 @@ std::string CylinderText(const std::vector<uint8_t>& cylinders) {
   return s;
 }
 
+// What put knows of the index between its texts, read with its first new
+// document: the first free slot as the program's index offers it, the
+// cylinders the records list (and the slots that did not read) as the writer
+// reads them. Each document written adds its own, and the next free slot is
+// looked for from the last one on: the records before it are in use. So a
+// text costs the same however full the disk already is.
+struct KnownIndex {
+  bool read = false;
+  int freeSlot = 0;  // 0: none
+  CylinderSet listed;
+  std::vector<int> unread;
+
+  void Read(DiskSession& disk) {
+    freeSlot = ReadIndex(disk).row[0].slot;
+    listed = ReadListedCylinders(disk, 0, &unread);
+    read = true;
+  }
+  void Written(DiskSession& disk, const IndexEntry& e) {
+    for (uint8_t c : e.cylinders) listed[c] = true;
+    int p = freeSlot + 1;
+    while (p <= lw::kIndexSlots && ReadIndexRecord(disk, p).entry.storedNumber != 0) ++p;
+    freeSlot = p <= lw::kIndexSlots ? p : 0;
+  }
+};
+
 // Writes one part as the program's run does, onto the disk in `device`; the
-// line that tells of it.
+// line that tells of it. `buffer` is TextBuffer, kTextBufferSize bytes.
 std::string WritePart(SectorDevice& device, const std::string& image, const Plan& plan, const Part& part,
-                      const Output& out) {
+                      KnownIndex& known, uint8_t* buffer, const Output& out) {
   const std::string& file = *part.file;
   DiskSession disk;
   disk.device = &device;
@@ -97,12 +122,13 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
   FormatSettings& format = source.format;
   if (source.newDocument) {
     ReadVolumeInfo(disk);
-    LoadCylinderMap(disk, 0);
-    const DocumentRow& fresh = ReadIndex(disk).row[0];
-    if (fresh.slot < 1 || fresh.slot > lw::kLastWritableSlot)
+    if (!known.read) known.Read(disk);
+    const int slot = known.freeSlot;
+    if (slot < 1 || slot > lw::kLastWritableSlot)
       Refuse(file, "the index is full (" + std::to_string(lw::kLastWritableSlot) +
                        " documents); lwdisk rm frees a slot");
-    source.targetIndexNumber = fresh.slot;
+    source.targetIndexNumber = static_cast<int16_t>(slot);
+    source.listedCylinders = &known.listed;
     format = NewDocumentFormat(FileNameToSjis(file), out.clock, plan.formatOptions);
   } else {
     const Listing listing = ReadListing(disk);
@@ -121,7 +147,8 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
   const FormatLimits limits = PaperLimits(format);
   if (const int line = CheckFormatSums(format, limits)) Refuse(file, FormatRefusal(format, limits, line));
 
-  source.text = part.text.get();
+  std::copy(part.text.begin(), part.text.end(), buffer);
+  source.text = buffer;
   ConversionState conversion;
   std::vector<int> unread;
   WriteProgress progress;
@@ -132,6 +159,10 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
     Refuse(file, "the free cylinders do not hold the whole text (--cut writes as much as fits)");
 
   const IndexEntry e = ReadIndexRecord(disk, source.targetIndexNumber).entry;
+  if (source.newDocument) {
+    known.Written(disk, e);
+    unread = known.unread;  // as the writer would have found them
+  }
   std::string line = file + ": " + std::to_string(e.storedNumber) + " " + Shown(e.documentId, out.charset) + " cylinders " +
                      CylinderText(e.cylinders) + " pages " + std::to_string(e.pages);
   if (part.number) line += " part " + std::to_string(part.number);
@@ -188,17 +219,21 @@ std::string ReadText(const std::string& file, const Plan& plan, Output& out) {
 }
 
 // The parts of a text: one, or with --split as many as it takes, each what
-// the loader keeps of the text from where the part before it ended.
-std::vector<Part> LoadParts(const std::string& file, const std::string& bytes, const Plan& plan, Output& out) {
+// the loader keeps of the text from where the part before it ended. A part
+// keeps only the bytes the loader stored (its text and end mark, or for a
+// text cut short all it stored), not the whole buffer.
+std::vector<Part> LoadParts(const std::string& file, const std::string& bytes, const Plan& plan, uint8_t* buffer,
+                            Output& out) {
   std::vector<Part> parts;
   size_t from = 0;
   std::vector<LostCharacter> lost;
   for (;;) {
     Part part;
     part.file = &file;
-    part.text = std::make_unique<uint8_t[]>(kTextBufferSize);
-    LoadedText loaded = LoadText(bytes, plan.encoding, part.text.get(), from);
+    std::fill_n(buffer, kTextBufferSize, 0);
+    LoadedText loaded = LoadText(bytes, plan.encoding, buffer, from);
     part.cut = loaded.load == TextLoad::Cut;
+    part.text.assign(buffer, buffer + (part.cut ? static_cast<size_t>(kTextLimit) : loaded.length + 1));
     if (parts.empty())
       if (const std::string doubt = NotSjisWords(file, loaded); !doubt.empty()) out.err += "lwdisk: warning: " + doubt + "\n";
     lost.insert(lost.end(), loaded.lost.begin(), loaded.lost.end());
@@ -253,15 +288,21 @@ int Put(const Options& o, Output& out) {
   const Plan plan = MakePlan(o);
   // Every text is read and laid out before the image is locked.
   std::vector<Part> parts;
+  const std::unique_ptr<uint8_t[]> buffer = std::make_unique<uint8_t[]>(kTextBufferSize);
   for (const std::string& f : plan.files)
-    for (Part& p : LoadParts(f, ReadText(f, plan, out), plan, out)) parts.push_back(std::move(p));
+    for (Part& p : LoadParts(f, ReadText(f, plan, out), plan, buffer.get(), out)) parts.push_back(std::move(p));
   auto file = OpenImage(o.files[0], o, Access::Write);
   const std::string image = DiskName(*file);
 
   // Every document is written in memory first; the file changes only when all were.
   std::string lines;
+  KnownIndex known;
   try {
-    for (const Part& p : parts) lines += WritePart(file->device(), image, plan, p, out);
+    for (const Part& p : parts) {
+      // The buffer as the loader hands it to the writer: zeros past what it stored.
+      std::fill_n(buffer.get(), kTextBufferSize, 0);
+      lines += WritePart(file->device(), image, plan, p, known, buffer.get(), out);
+    }
   } catch (const DiskError& e) {
     throw Failure{image + ": " + DiskErrorText(e) + "; nothing written"};
   }
