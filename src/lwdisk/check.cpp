@@ -265,7 +265,7 @@ int Check(const Options& opt, Output& o) {
       done = Repair(disk, f);
     } catch (const DiskError& e) {
       // Half a repair is never written back.
-      out += name + ": nothing repaired: the disk does not take the write: " + DiskErrorText(e) + "\n";
+      out += name + ": nothing repaired: the disk does not take the write: " + WriteErrorText(*file, e) + "\n";
       return 1;
     }
     if (done.empty()) {

@@ -137,6 +137,17 @@ std::string DiskErrorText(const DiskError& e) {
          std::to_string(e.at.sector) + " gives status " + Hex(s, 2) + (words ? std::string(" (") + words + ")" : "");
 }
 
+std::string WriteErrorText(ImageFile& file, const DiskError& e) {
+  const ImageCodec* codec = file.codec();
+  if (static_cast<uint8_t>(e.at.status >> 8) == status::kWriteProtected && codec->protectMark && file.image() &&
+      file.image()->image().writeProtected) {
+    const std::string disk = file.Disks() > 1 ? " --disk " + std::to_string(file.disk()) : "";
+    return "the " + std::string(codec->title) + " image is write-protected (" + codec->protectMark->what +
+           "); lwdisk protect" + disk + " " + file.path() + " off clears the mark";
+  }
+  return DiskErrorText(e);
+}
+
 Listing ReadListing(DiskSession& disk) {
   Listing l;
   l.volume = ReadVolumeInfo(disk);

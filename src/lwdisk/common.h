@@ -112,6 +112,9 @@ std::string FormatRefusal(const FormatSettings& f, const FormatLimits& limits, i
 
 // "cylinder 1 head 0 sector 5 gives status 0xC0"
 std::string DiskErrorText(const DiskError& e);
+// A failed write in words: a set write-protect mark named with the command
+// that clears it, any other status as DiskErrorText says it.
+std::string WriteErrorText(ImageFile& file, const DiskError& e);
 
 // A LANWORD disk's tables as the commands see them.
 struct Listing {

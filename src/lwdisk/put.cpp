@@ -304,7 +304,7 @@ int Put(const Options& o, Output& out) {
       lines += WritePart(file->device(), image, plan, p, known, buffer.get(), out);
     }
   } catch (const DiskError& e) {
-    throw Failure{image + ": " + DiskErrorText(e) + "; nothing written"};
+    throw Failure{image + ": " + WriteErrorText(*file, e) + "; nothing written"};
   }
   NoteOtherNames(file->path(), file->Commit(), out);
   if (!o.Has("quiet")) out.out += lines;

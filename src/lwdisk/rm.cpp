@@ -69,7 +69,7 @@ int Remove(const Options& o, Output& out) {
         kept.insert(d.entry.cylinders.begin(), d.entry.cylinders.end());
     for (const DocumentRow& d : chosen) lines += Release(disk, d, kept, out.charset);
   } catch (const DiskError& e) {
-    throw Failure{image + ": " + DiskErrorText(e) + "; nothing removed"};
+    throw Failure{image + ": " + WriteErrorText(*file, e) + "; nothing removed"};
   }
   NoteOtherNames(file->path(), file->Commit(), out);
   if (!o.Has("quiet")) out.out += lines;

@@ -47,9 +47,14 @@ TEST(Protect, SetsAndClearsTheD88ByteAloneAndWritersObeyIt) {
     want[second + 0x1A] = static_cast<uint8_t>(s.protectByte2);
     EXPECT_EQ(test::ReadFile(path), want);
   }
-  // The protected second disk refuses a put; the first, cleared, takes it.
+  // The protected second disk refuses a put, naming the mark and how to clear
+  // it; the first, cleared, takes it.
   const std::vector<uint8_t> before = test::ReadFile(path);
-  EXPECT_EQ(Lwdisk({"put", "--disk", "2", path, text}).status, 1);
+  const std::string refusal = path + " disk 2: the D88 image is write-protected (its header's write-protect byte, at "
+                              "offset 0x1A, is set); lwdisk protect --disk 2 " + path + " off clears the mark";
+  const test::LwdiskResult refused = Lwdisk({"put", "--disk", "2", path, text});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(refusal), std::string::npos) << refused.err;
   EXPECT_EQ(test::ReadFile(path), before);
   EXPECT_EQ(Lwdisk({"put", path, text}).status, 0);
 }
