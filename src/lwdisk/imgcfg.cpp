@@ -12,6 +12,9 @@ namespace {
 
 // A raw image's size selects the section; the track layout is the raw image's
 // (0.0, 0.1, 1.0, ...), which is FlashFloppy's own.
+// An IMG.CFG is a page of text; FlashFloppy reads no more than a few.
+constexpr size_t kMaxConfigBytes = size_t{1} << 20;
+
 const std::string kTag = "[::" + std::to_string(kRawImageSize) + "]";
 
 std::vector<std::string> SectionLines() {
@@ -100,8 +103,17 @@ int ImgCfg(const Options& opt, Output& o) {
     return 0;
   }
   const std::string& path = opt.files[0];
-  struct stat st {};
   std::string text;
+  // "-": an IMG.CFG from standard input, merged to standard output.
+  if (IsStandardStream(path)) {
+    if (!o.readInput(text, kMaxConfigBytes + 1) || text.size() > kMaxConfigBytes)
+      throw Failure{"standard input: not an IMG.CFG of at most " + std::to_string(kMaxConfigBytes) + " bytes"};
+    std::string merged;
+    Merged(text, merged);
+    o.out += merged;
+    return 0;
+  }
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) throw Failure{path + ": not a regular file"};
     const std::vector<uint8_t> bytes = ReadWholeFile(path);
@@ -109,7 +121,8 @@ int ImgCfg(const Options& opt, Output& o) {
   }
   std::string merged;
   const bool replaced = Merged(text, merged);
-  if (merged != text) ReplaceFile(path, std::vector<uint8_t>(merged.begin(), merged.end()));
+  // A link stays a link: the file it names is replaced.
+  if (merged != text) ReplaceFile(FollowLinks(path), std::vector<uint8_t>(merged.begin(), merged.end()));
   if (!opt.Has("quiet"))
     o.out += path + ": the section " + kTag + (merged == text ? " is there as it is" : replaced ? " replaced" : " added") +
              "\n";
@@ -123,7 +136,8 @@ std::string About() {
          "0.0 FM with 128-byte sectors, every other track MFM with 256-byte\n"
          "sectors. Given FILE, puts the section into that IMG.CFG instead, in\n"
          "place of the one there or after the rest, and keeps every other section\n"
-         "and comment as it was; FILE is made if there is none.\n";
+         "and comment as it was; FILE is made if there is none. FILE \"-\" reads\n"
+         "an IMG.CFG from standard input and writes it, merged, to standard output.\n";
 }
 const OptionSpec kOptions[] = {kQuietOption};
 }  // namespace

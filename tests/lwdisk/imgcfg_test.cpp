@@ -1,6 +1,8 @@
 // lwdisk imgcfg: the IMG.CFG section for raw LANWORD images, printed or put
 // into an IMG.CFG that keeps every other line as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/lwdisk_run.h"
 #include "support/temp_dir.h"
@@ -67,6 +69,29 @@ TEST(ImgCfg, PutsTheSectionIntoAFileAndKeepsEveryOtherLine) {
     // Run again, nothing changes.
     EXPECT_NE(Lwdisk({"imgcfg", path}).out.find("is there as it is"), std::string::npos);
   }
+}
+
+TEST(ImgCfg, StandardInputIsMergedToStandardOutputAndALinkStaysALink) {
+  const std::string other = "# mine\n[a]\ncyls = 1\n";
+  std::string out, err;
+  EXPECT_EQ(lwdisk::RunLwdisk({"imgcfg", "-"}, out, err, TerminalCharset::Utf8, nullptr, 80,
+                              [&](std::string& text, size_t) {
+                                text = other;
+                                return true;
+                              }),
+            0)
+      << err;
+  EXPECT_EQ(out, other + "\n" + kSection);
+
+  test::TempDir dir;
+  const std::string real = dir.Write("real.cfg", other);
+  ASSERT_EQ(::symlink("real.cfg", dir.Path("IMG.CFG").c_str()), 0);
+  EXPECT_EQ(Lwdisk({"imgcfg", dir.Path("IMG.CFG")}).status, 0);
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.Path("IMG.CFG").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  const auto bytes = test::ReadFile(real);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), other + "\n" + kSection);
 }
 
 }  // namespace
