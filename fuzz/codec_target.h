@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "image/codecs.h"
+#include "require.h"
 
 namespace rovak::fuzz {
-
-inline void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-  }
-}
 
 inline bool SameSectors(const DiskImage& a, const DiskImage& b, bool marks) {
   for (const auto& t : a.tracks) {

@@ -15,18 +15,12 @@
 #include "dialogue_input.h"
 #include "driver/program.h"
 #include "image/image_device.h"
+#include "require.h"
 #include "screens/run_state.h"
 #include "support/scripted_console.h"
 
 namespace rovak::fuzz {
 namespace {
-
-void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-  }
-}
 
 bool Digits(std::string_view& s) {
   size_t n = 0;

@@ -17,16 +17,10 @@
 #include "dialogue_input.h"
 #include "image/codecs.h"
 #include "lwdisk/command.h"
+#include "require.h"
 
 namespace rovak::fuzz {
 namespace {
-
-void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-  }
-}
 
 // A folder of the target's own, in memory where the system has one.
 std::string Folder() {
