@@ -15,8 +15,10 @@
 #include "lwdisk/command.h"
 
 namespace {
-// The terminal's width as ls(1) takes it: the terminal's own, else COLUMNS, else 80.
+// The terminal's width as ls(1) takes it: the terminal's own, else COLUMNS,
+// else 80; 0 (no width: lines are never cut) into a pipe or a file.
 int TerminalColumns() {
+  if (!::isatty(STDOUT_FILENO)) return 0;
   int columns = 80;
   if (const char* env = std::getenv("COLUMNS")) {
     char* end = nullptr;

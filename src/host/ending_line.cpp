@@ -63,6 +63,7 @@ std::string DiskErrorWords(const RunReport& r, const std::array<DriveImage, kDri
              " is read-only, and the image is replaced by a new file there; nothing was written";
     return drive + ": the image cannot be written; nothing was written";
   }
+  if (!drives[unit].verdict.empty()) return drive + ": " + Plain(drives[unit].verdict) + "; nothing was written";
   return drive + ": " + where + "; nothing was written (lwdisk check " + path + " looks the disk over)";
 }
 }  // namespace

@@ -17,6 +17,7 @@ struct DriveImage {
   int disk = 1;                // which disk of a file that holds several
   // The format of an image whose own mark write-protects it (a D88 or HFE header's byte).
   const ImageCodec* protectedBy = nullptr;
+  std::string verdict;  // after a failed transfer: what the disk is, when it is no sound LANWORD disk
 };
 
 std::string EndingLine(const RunReport& report, const std::string& textFile,

@@ -16,7 +16,9 @@
 #include "convert/text_words.h"
 #include "screens/run_state.h"
 #include "host/cmdline.h"
+#include "docdisk/verdict.h"
 #include "host/ending_line.h"
+#include "image/disk_look.h"
 #include "image/image_file.h"
 #include "host/terminal.h"
 
@@ -141,6 +143,13 @@ int RovakMain(const std::vector<std::string>& args, int inFd, int outFd, int err
       ImageDevice* device = images[u] ? images[u]->image() : nullptr;
       if (device && device->image().writeProtected && images[u]->codec()->protectMark)
         drives[u].protectedBy = images[u]->codec();
+      // A disk that is not LANWORD's, or whose tables are damaged, is said as such.
+      if (device) {
+        DiskSession disk;
+        disk.device = &images[u]->device();
+        const DiskVerdict verdict = JudgeDisk(disk, [&] { return LooksLike(device->image()); });
+        if (verdict.kind != DiskVerdict::Kind::Lanword) drives[u].verdict = VerdictWords(verdict);
+      }
     }
     Say(errFd, EndingLine(report, run.inputFileName, drives, console.KeysRanOut(), charset));
   };

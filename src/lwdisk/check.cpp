@@ -1,4 +1,5 @@
 // lwdisk check: the disk's tables against each other.
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -235,22 +236,30 @@ std::vector<std::string> Repair(DiskSession& disk, const Findings& f) {
 
 }  // namespace
 
-int Check(const Options& opt, Output& o) {
-  auto file = OpenImage(opt.files[0], opt, opt.Has("repair") ? Access::Write : Access::Read);
+namespace {
+// One image: 0 when every disk's tables agree (after a repair), 1 when a disk
+// is damaged or not LANWORD's.
+int CheckImage(const std::string& path, const Options& opt, Output& o) {
+  auto file = OpenImage(path, opt, opt.Has("repair") ? Access::Write : Access::Read);
   // -q: the status alone says, as grep -q does.
   std::string unsaid;
   std::string& out = opt.Has("quiet") ? unsaid : o.out;
   const std::vector<int> disks = DisksToRead(opt, *file);
   if (opt.Has("repair") && disks.size() > 1)
-    throw UsageError{opt.files[0] + " holds " + std::to_string(disks.size()) + " disks: say which to repair with --disk N"};
+    throw UsageError{path + " holds " + std::to_string(disks.size()) + " disks: say which to repair with --disk N"};
   int status = 0;
   for (int d : disks) {
     file->ChooseDisk(d);
     file->ReadEveryTrack();  // a broken track anywhere is reported, as by info
     DiskSession disk;
-    disk.device = &file->device();
-    Findings f = CheckDisk(disk);
     const std::string name = DiskName(*file);
+    const DiskVerdict verdict = Judge(*file, disk);
+    if (verdict.kind == DiskVerdict::Kind::NotLanword) {
+      out += name + ": " + VerdictWords(verdict) + (opt.Has("repair") ? "; nothing repaired" : "") + "\n";
+      status = 1;
+      continue;
+    }
+    Findings f = CheckDisk(disk);
     for (const auto& fault : f.faults) out += name + ": " + fault + "\n";
     if (f.faults.empty()) {
       out += name + ": the tables agree\n";
@@ -289,13 +298,33 @@ int Check(const Options& opt, Output& o) {
   NoteOtherNames(file->path(), file->Commit(), o);
   return status;
 }
+}  // namespace
+
+// Each image apart: one that cannot be read is said on the error output, and the others are checked.
+int Check(const Options& opt, Output& o) {
+  int status = kStatusSound;
+  for (const std::string& path : opt.files) {
+    try {
+      status = std::max(status, CheckImage(path, opt, o));
+    } catch (const Failure& e) {
+      o.err += "lwdisk: " + e.what + "\n";
+      status = kStatusUnreadable;
+    } catch (const ImageError& e) {
+      o.err += std::string("lwdisk: ") + e.what() + "\n";
+      status = kStatusUnreadable;
+    }
+  }
+  return status;
+}
 
 namespace {
 std::string About() {
-  return "Checks the disk's tables against each other: the document count\n"
+  return "Checks each disk's tables against each other: the document count\n"
          "against the index, the cylinder map against each document's units,\n"
          "the unit headers and chains of standard documents, cylinders owned\n"
-         "twice. Exit status 0 when they agree, 1 with one line for each fault.\n"
+         "twice; one line for each fault. A disk that is not a LANWORD disk gets\n"
+         "the line info gives it. Exit status 0 when every disk's tables agree,\n"
+         "1 when one's do not or it is foreign, 2 when an image cannot be read.\n"
          "--repair rebuilds the document count and the cylinder map from the\n"
          "index records where they disagree, and replaces the image; it repairs\n"
          "nothing when two records claim one cylinder, and takes one disk of a\n"
@@ -309,7 +338,7 @@ const OptionSpec kOptions[] = {
 };
 }  // namespace
 
-const CommandSpec kCheckCommand{"check", "IMAGE", "check the disk's tables against each other", About, kOptions, 1, 1,
-                                Check};
+const CommandSpec kCheckCommand{"check", "IMAGE...", "check each disk's tables against each other", About, kOptions, 1,
+                                kAnyCount, Check};
 
 }  // namespace rovak::lwdisk

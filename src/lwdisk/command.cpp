@@ -46,9 +46,9 @@ std::string Usage() {
        "output (the image that format or convert writes, with --type).\n"
        "\n"
        "A D88 file may hold several disks one after another: ls, check, info and\n"
-       "get go through each (ls --json gives an array of them); --disk N (from 1)\n"
-       "takes disk N alone, and convert, cat, put and rm take one disk (disk 1\n"
-       "unless --disk says; cat refuses to guess in a file of several).\n"
+       "get go through each; --disk N (from 1) takes disk N alone, and convert,\n"
+       "cat, put and rm take one disk (disk 1 unless --disk says; cat refuses to\n"
+       "guess in a file of several).\n"
        "\n"
        "Commands that only read share an image, with each other and with a run\n"
        "that writes it: they read the file as it is on disk. A command that\n"
@@ -57,7 +57,9 @@ std::string Usage() {
        "0 gives up at once) and then names that run where the system tells.\n"
        "\n"
        "Exit status: 0 done; 1 a failure, a usage error, a check that found faults\n"
-       "or a document that could not be read whole.\n";
+       "or a document that could not be read whole. info and check: 0 every disk a\n"
+       "sound LANWORD disk, 1 one damaged or foreign, 2 an image that cannot be\n"
+       "read or a usage error.\n";
   return s;
 }
 
@@ -142,6 +144,8 @@ int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::strin
   output.outIsTerminal = outIsTerminal;
   if (readInput) output.readInput = std::move(readInput);
   std::string usageHint = "lwdisk --help";
+  // info and check tell a fault of the disk (1) from trouble (2), as grep and cmp do.
+  int troubleStatus = 1;
   try {
     const ParsedArguments program = [&] {
       try {
@@ -168,6 +172,7 @@ int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::strin
     }
     const CommandSpec& command = FindCommand(name);
     usageHint = std::string("lwdisk ") + command.name + " --help";
+    if (name == "info" || name == "check") troubleStatus = kStatusUnreadable;
     try {
       return RunCommand(command, rest, output);
     } catch (const OptionError& e) {
@@ -180,7 +185,7 @@ int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::strin
   } catch (const ImageError& e) {
     err += std::string("lwdisk: ") + e.what() + "\n";
   }
-  return 1;
+  return troubleStatus;
 }
 
 }  // namespace rovak::lwdisk

@@ -11,7 +11,7 @@ namespace rovak::lwdisk {
 
 // Runs one command line (without the program name). What it prints goes to
 // `out` and `err`, disk text in the terminal's `charset`; `columns` is the
-// terminal's width. Returns the exit status: 0, or 1 after a failure, a usage
+// terminal's width, 0 for none (a pipe or a file). Returns the exit status: 0, or 1 after a failure, a usage
 // error, a check that found faults or a document that could not be read whole.
 // Documents written get the date and time of `clock`, the system's when none is given.
 // `readInput` reads standard input for an operand "-", whole or up to the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "base/charset.h"
 #include "base/sjis.h"
@@ -12,6 +13,7 @@
 #include "docdisk/cylinders.h"
 #include "docdisk/layout.h"
 #include "docdisk/volume_index.h"
+#include "image/disk_look.h"
 #include "lwdisk/numbers.h"
 
 namespace rovak::lwdisk {
@@ -168,14 +170,48 @@ Listing ReadListing(DiskSession& disk) {
   return l;
 }
 
-std::optional<Listing> ReadDiskListing(ImageFile& file, DiskSession& disk, Output& o) {
+DiskVerdict Judge(ImageFile& file, DiskSession& disk) {
   disk.device = &file.device();
+  return JudgeDisk(disk, [&] { return file.image() ? LooksLike(file.image()->image()) : std::string(); });
+}
+
+std::optional<Listing> ReadDiskListing(ImageFile& file, DiskSession& disk, DiskVerdict& verdict, std::string& fault) {
+  verdict = Judge(file, disk);
+  fault = verdict.kind == DiskVerdict::Kind::Lanword ? "" : VerdictWords(verdict);
+  if (verdict.kind == DiskVerdict::Kind::NotLanword) return std::nullopt;
   try {
-    return ReadListing(disk);
+    Listing l = ReadListing(disk);
+    l.verdict = verdict;
+    return l;
   } catch (const DiskError& e) {
-    o.err += "lwdisk: " + DiskName(file) + ": " + DiskErrorText(e) + "\n";
+    if (fault.empty()) fault = DiskErrorText(e);
     return std::nullopt;
   }
+}
+
+std::optional<Listing> ReadDiskListing(ImageFile& file, DiskSession& disk, Output& o) {
+  std::string fault;
+  DiskVerdict verdict;
+  std::optional<Listing> l = ReadDiskListing(file, disk, verdict, fault);
+  if (!fault.empty()) o.err += "lwdisk: " + DiskName(file) + ": " + fault + "\n";
+  return l;
+}
+
+int FreeSlots(const Listing& l) {
+  std::set<int> used;
+  for (const DocumentRow& d : l.documents) used.insert(d.slot);
+  int free = 0;
+  for (int p = 1; p <= lw::kLastWritableSlot; ++p) free += !used.count(p);
+  return free;
+}
+
+int FreeCylinders(const Listing& l) {
+  std::set<int> listed;
+  for (const DocumentRow& d : l.documents) listed.insert(d.entry.cylinders.begin(), d.entry.cylinders.end());
+  int free = 0;
+  for (int c = lw::kFirstDocumentCylinder; c <= lw::kLastDocumentCylinder; ++c)
+    free += l.map.word[c] == lw::map::kFree && !listed.count(c);
+  return free;
 }
 
 const char* KindName(DocumentKind k) {

@@ -15,6 +15,7 @@
 #include "base/terminal_charset.h"
 #include "docdisk/disk_session.h"
 #include "docdisk/text_units.h"
+#include "docdisk/verdict.h"
 #include "floppy/sector_io.h"
 #include "image/codecs.h"
 #include "image/image_file.h"
@@ -121,13 +122,31 @@ struct Listing {
   VolumeInfo volume;
   CylinderMap map;
   std::vector<DocumentRow> documents;  // every used slot, in slot order
+  DiskVerdict verdict;                 // Lanword, or Damaged with tables that still read
 };
 // The volume record, the map and every index slot; a free document's title
 // from its title unit where that reads. Throws DiskError.
 Listing ReadListing(DiskSession& disk);
-// ReadListing of the disk in `file`'s drive, through `disk`; when a table does
-// not read, a line on the error output says where, and there is no listing.
+// The verdict on the disk in `file`'s drive, read through `disk`.
+DiskVerdict Judge(ImageFile& file, DiskSession& disk);
+// The judgement, then ReadListing of the disk in `file`'s drive, through
+// `disk`. No listing for a disk that is not LANWORD's or whose tables do not
+// read; `fault` then says why, and for a damaged disk that still lists, what
+// is damaged (empty for a sound disk).
+std::optional<Listing> ReadDiskListing(ImageFile& file, DiskSession& disk, DiskVerdict& verdict, std::string& fault);
+// The same, the fault a line on the error output.
 std::optional<Listing> ReadDiskListing(ImageFile& file, DiskSession& disk, Output& o);
+// The free index slots a document may be written to, and the free document
+// cylinders: free in the map and listed by no record.
+int FreeSlots(const Listing& l);
+int FreeCylinders(const Listing& l);
+
+// The exit statuses of info and check: a sound LANWORD disk, one damaged or
+// foreign, an image that cannot be read (and a usage error).
+constexpr int kStatusSound = 0, kStatusFaulty = 1, kStatusUnreadable = 2;
+inline int VerdictStatus(const DiskVerdict& v) {
+  return v.kind == DiskVerdict::Kind::Lanword ? kStatusSound : kStatusFaulty;
+}
 
 // "standard", "free", "free-7"
 const char* KindName(DocumentKind k);

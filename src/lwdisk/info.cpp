@@ -8,6 +8,7 @@
 #include "docdisk/layout.h"
 #include "docdisk/volume_index.h"
 #include "lwdisk/commands.h"
+#include "lwdisk/disk_json.h"
 
 namespace rovak::lwdisk {
 
@@ -63,77 +64,37 @@ std::string Described(const ImageTrack* t, int cylinder, int head) {
   return d;
 }
 
-// The tracks from cylinder 0 head 0 on, runs of like tracks on one line.
-void DescribeTracks(const DiskImage& image, Output& o) {
+// The tracks from cylinder 0 head 0 on, runs of like tracks together.
+struct TrackRun {
+  std::string first, last, holds;
+};
+std::vector<TrackRun> DescribeTracks(const DiskImage& image) {
   std::set<std::pair<int, int>> tracks;
   for (int c = 0; c < kCylinders; ++c)
     for (int h = 0; h < kHeads; ++h) tracks.insert({c, h});
   for (const auto& t : image.tracks)
     if (!t.sectors.empty()) tracks.insert({t.cylinder, t.head});
-  std::string text, first, last;
-  auto flush = [&] {
-    if (text.empty()) return;
-    o.out += "  " + (first == last ? "track " + first : "tracks " + first + " to " + last) + ": " + text + "\n";
-  };
+  std::vector<TrackRun> runs;
   for (auto [c, h] : tracks) {
     std::string d = Described(FindTrack(image, c, h), c, h);
-    if (d != text) {
-      flush();
-      text = d;
-      first = TrackName(c, h);
-    }
-    last = TrackName(c, h);
+    if (runs.empty() || d != runs.back().holds) runs.push_back({TrackName(c, h), "", d});
+    runs.back().last = TrackName(c, h);
   }
-  flush();
+  return runs;
 }
 
-// The sector of the system cylinder that a table lies in, as LANWORD records
-// it (MFM, 256 bytes); what the image holds there when it is not so.
-std::string SystemSectorFault(const DiskImage& image, lw::SectorPlace at) {
-  const ImageTrack* t = FindTrack(image, lw::kSystemCylinder, at.head);
-  for (const auto& s : t ? t->sectors : std::vector<ImageSector>{})
-    if (s.r == at.sector && s.c == lw::kSystemCylinder && s.h == at.head && s.density == Density::MFM &&
-        s.n == SectorLengthCode(Density::MFM))
-      return "";
-  return "track " + TrackName(lw::kSystemCylinder, at.head) + " has no 256-byte MFM sector " +
-         std::to_string(at.sector) + " (it holds " + Described(t, lw::kSystemCylinder, at.head) + ")";
-}
-
-// Empty when the disk is a LANWORD disk, else why it is not.
-std::string NotLanword(const DiskImage& image, DiskSession& disk, VolumeInfo& volume) {
-  std::vector<std::pair<const char*, lw::SectorPlace>> places = {{"the volume record", lw::kVolumeRecordPlace},
-                                                                 {"the cylinder map", lw::kCylinderMapPlace}};
-  for (int p = 1; p <= lw::kIndexSlots; ++p) places.push_back({"the index", lw::IndexSlotPlace(p)});
-  for (const auto& [what, at] : places)
-    if (std::string fault = SystemSectorFault(image, at); !fault.empty())
-      return std::string("no place for ") + what + ": " + fault;
-  try {
-    volume = ReadVolumeInfo(disk);
-    if (volume.documentCount > lw::kIndexSlots)
-      return "the volume record counts " + std::to_string(volume.documentCount) + " documents, more than the " +
-             std::to_string(lw::kIndexSlots) + " an index holds";
-    LoadCylinderMap(disk, 0);
-    const auto& word = disk.cylinderMap.word;
-    if (word[lw::kSystemCylinder] == lw::map::kFree) return "the cylinder map marks the system cylinder free";
-    for (int c = 1; c <= kMapCylinders; ++c)
-      if (word[c] & ~lw::kAllUnits)
-        return "the cylinder map's word of cylinder " + std::to_string(c) + " is " + Hex(word[c], 4) +
-               ", a map word has bits for 13 units";
-    for (int p = 1; p <= lw::kIndexSlots; ++p) {
-      const int number = ReadIndexRecord(disk, p).entry.storedNumber;
-      if (number > lw::kIndexSlots)
-        return "index slot " + std::to_string(p) + " holds the index number " + std::to_string(number) +
-               ", an index numbers 1 to " + std::to_string(lw::kIndexSlots);
-    }
-  } catch (const DiskError& e) {
-    return "a table does not read: " + DiskErrorText(e);
-  }
-  return "";
-}
-
-void DescribeDisk(ImageFile& file, Output& o) {
-  file.ReadEveryTrack();
+// What a D88 or HFE container records of this disk beside its tracks: as lines, or into `j`.
+void ContainerLines(ImageFile& file, Output& o, Json* j) {
   const DiskImage& image = file.image()->image();
+  if (j) {
+    if (image.format == ImageFormat::D88) {
+      (*j)["name"] = Shown(image.name, TerminalCharset::Utf8);
+      (*j)["media"] = D88MediaName(image.mediaByte);
+    }
+    if (image.format == ImageFormat::D88 || image.format == ImageFormat::Hfe)
+      (*j)["writeProtected"] = image.writeProtected;
+    return;
+  }
   if (image.format == ImageFormat::D88) {
     o.out += "  name \"" + Shown(image.name, o.charset) + "\", media " + D88MediaName(image.mediaByte) + " (" +
              Hex(static_cast<unsigned>(image.mediaByte), 2) + "), " +
@@ -143,48 +104,84 @@ void DescribeDisk(ImageFile& file, Output& o) {
     o.out += std::string("  ") + (image.writeProtected ? "write-protected" : "not write-protected") +
              " (write_allowed " + Hex(static_cast<unsigned>(image.protectByte), 2) + ")\n";
   }
-  DescribeTracks(image, o);
-  DiskSession disk;
-  disk.device = &file.device();
-  VolumeInfo volume;
-  const std::string why = NotLanword(image, disk, volume);
-  if (!why.empty()) {
-    o.out += "  not a LANWORD disk: " + why + "\n";
-    return;
+}
+
+// The image's own lines: the container, and an IMD file's header and comment.
+void ImageLines(ImageFile& file, const std::string& path, Output& o) {
+  const ImageCodec& codec = *file.codec();
+  const int disks = file.Disks();
+  const DiskImage& first = file.image()->image();
+  o.out += path + ": " + codec.title;
+  if (codec.format == ImageFormat::Raw) o.out += ", " + std::to_string(first.file->size()) + " bytes";
+  if (codec.format == ImageFormat::D88) o.out += ", " + std::to_string(disks) + (disks == 1 ? " disk" : " disks");
+  o.out += "\n";
+  if (codec.format != ImageFormat::Imd) return;
+  // The header line, then the comment, line by line.
+  const std::string& text = first.comment;
+  size_t at = 0;
+  for (int line = 0; at < text.size(); ++line) {
+    size_t end = text.find('\n', at);
+    std::string part = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!part.empty() && part.back() == '\r') part.pop_back();
+    o.out += std::string(line == 0 ? "  header  " : "  comment ") + Shown(part, o.charset) + "\n";
+    at = end == std::string::npos ? text.size() : end + 1;
   }
-  o.out += "  a LANWORD disk: volume " + Shown(volume.name, o.charset) + ", " +
-           std::to_string(volume.documentCount) + (volume.documentCount == 1 ? " document" : " documents") + "\n";
 }
 
 }  // namespace
 
 int Info(const Options& opt, Output& o) {
-  auto file = OpenImage(opt.files[0], opt);
-  const ImageCodec& codec = *file->codec();
-  const int disks = file->Disks();
-  const DiskImage& first = file->image()->image();
-  o.out += opt.files[0] + ": " + codec.title;
-  if (codec.format == ImageFormat::Raw) o.out += ", " + std::to_string(first.file->size()) + " bytes";
-  if (codec.format == ImageFormat::D88) o.out += ", " + std::to_string(disks) + (disks == 1 ? " disk" : " disks");
-  o.out += "\n";
-  if (codec.format == ImageFormat::Imd) {
-    // The header line, then the comment, line by line.
-    std::string text = first.comment;
-    size_t at = 0;
-    for (int line = 0; at < text.size(); ++line) {
-      size_t end = text.find('\n', at);
-      std::string part = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      if (!part.empty() && part.back() == '\r') part.pop_back();
-      o.out += std::string(line == 0 ? "  header  " : "  comment ") + Shown(part, o.charset) + "\n";
-      at = end == std::string::npos ? text.size() : end + 1;
+  const int thisYear = 1900 + o.clock.Now().tm_year;
+  int status = kStatusSound;
+  std::vector<Json> objects;
+  for (const std::string& path : opt.files) {
+    try {
+      auto file = OpenImage(path, opt);
+      if (!opt.Has("json")) ImageLines(*file, path, o);
+      const int disks = file->Disks();
+      for (int d : DisksToRead(opt, *file)) {
+        file->ChooseDisk(d);
+        file->ReadEveryTrack();  // info looks at the whole disk
+        DiskSession disk;
+        DiskVerdict verdict;
+        std::string fault;
+        const std::optional<Listing> listing = ReadDiskListing(*file, disk, verdict, fault);
+        status = std::max(status, VerdictStatus(verdict));
+        const std::vector<TrackRun> tracks = DescribeTracks(file->image()->image());
+        if (opt.Has("json")) {
+          Json j = DiskObject(*file, listing, verdict, fault, thisYear);
+          ContainerLines(*file, o, &j);
+          j["tracks"] = Json::array();
+          for (const TrackRun& t : tracks)
+            j["tracks"].push_back({{"first", t.first}, {"last", t.last}, {"holds", t.holds}});
+          objects.push_back(std::move(j));
+          continue;
+        }
+        if (disks > 1) o.out += "disk " + std::to_string(d) + " of " + std::to_string(disks) + ":\n";
+        ContainerLines(*file, o, nullptr);
+        for (const TrackRun& t : tracks)
+          o.out += "  " + (t.first == t.last ? "track " + t.first : "tracks " + t.first + " to " + t.last) + ": " +
+                   t.holds + "\n";
+        if (verdict.kind == DiskVerdict::Kind::Lanword) {
+          o.out += "  a LANWORD disk: volume " + Shown(verdict.volume.name, o.charset) + ", " +
+                   std::to_string(verdict.volume.documentCount) +
+                   (verdict.volume.documentCount == 1 ? " document" : " documents") + "\n";
+        } else {
+          o.out += "  " + VerdictWords(verdict) + "\n";
+        }
+      }
+    } catch (const Failure& e) {
+      o.err += "lwdisk: " + e.what + "\n";
+      objects.push_back(ErrorObject(path, 0, e.what));
+      status = kStatusUnreadable;
+    } catch (const ImageError& e) {
+      o.err += std::string("lwdisk: ") + e.what() + "\n";
+      objects.push_back(ErrorObject(path, 0, e.what()));
+      status = kStatusUnreadable;
     }
   }
-  for (int d : DisksToRead(opt, *file)) {
-    file->ChooseDisk(d);
-    if (disks > 1) o.out += "disk " + std::to_string(d) + " of " + std::to_string(disks) + ":\n";
-    DescribeDisk(*file, o);
-  }
-  return 0;
+  if (opt.Has("json")) o.out += JsonArray(objects);
+  return status;
 }
 
 namespace {
@@ -192,13 +189,22 @@ std::string About() {
   return "Tells the container (D88 with its name, media and write-protect\n"
          "bytes; IMD with its comment; HFE with its write_allowed byte; raw), the\n"
          "tracks as the image holds them (density, sectors and sizes, sectors\n"
-         "missing or recorded with an error; like tracks on one line), and\n"
-         "whether it is a LANWORD disk, or why not.\n";
+         "missing or recorded with an error; like tracks on one line), and what\n"
+         "the disk is: a LANWORD disk; one with damaged tables, what is damaged,\n"
+         "and whether a repair by lwdisk check may mend it; or not a LANWORD\n"
+         "disk, why, and what it looks like (MS-DOS FAT with its geometry,\n"
+         "unformatted, empty, another layout). --json gives the objects of ls\n"
+         "--json with the tracks. Exit status 0 when every disk is a sound\n"
+         "LANWORD disk, 1 when one is damaged or foreign, 2 when an image cannot\n"
+         "be read.\n";
 }
-const OptionSpec kOptions[] = {kDiskOption};
+const OptionSpec kOptions[] = {
+    {"json", 0, nullptr, "every disk as JSON, as ls --json, with the tracks"},
+    kDiskOption,
+};
 }  // namespace
 
-const CommandSpec kInfoCommand{"info", "IMAGE", "tell the image's container, tracks and disk", About, kOptions, 1, 1,
-                               Info};
+const CommandSpec kInfoCommand{"info", "IMAGE...", "tell what each image and disk holds", About, kOptions, 1,
+                               kAnyCount, Info};
 
 }  // namespace rovak::lwdisk

@@ -178,6 +178,20 @@ TEST(BadImages, TheProgramRefusesThemWhenTheDriveIsUsed) {
   }
 }
 
+// The ending line says what the disk is, as lwdisk does, not the status of the first sector it missed.
+TEST(BadImages, TheEndingLineSaysADiskIsNoLanwordDisk) {
+  test::TempDir dir;
+  DiskImage unformatted = FormattedImage(0xE5);
+  unformatted.tracks.clear();
+  std::string path = dir.Write("blank.d88", FileOf(*CodecByName("d88"), unformatted));
+  auto [status, err] = RunRovak(dir, "--drive B=" + path + " " + dir.Write("memo.txt", "abc\n"), "B");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.find("rovak: drive B (" + path + "): not a LANWORD disk: "), 0u) << err;
+  EXPECT_NE(err.find("; it looks like an unformatted disk (the image holds no sectors); nothing was written\n"),
+            std::string::npos)
+      << err;
+}
+
 TEST(BadImages, ASecondRunOnAnImageInUseIsRefused) {
   test::TempDir dir;
   std::string path = dir.Write("disk.d88", FileOf(CodecOf(ImageFormat::D88), test::PatternedImage()));

@@ -337,7 +337,7 @@ TEST(Hfe, BadFilesAreRefusedWithTheirFault) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("a.hfe", c.bytes);
     const test::LwdiskResult r = test::Lwdisk({"info", path});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);  // an image that cannot be read
     EXPECT_EQ(r.err.find("lwdisk: " + path + ": "), 0u) << r.err;
     EXPECT_NE(r.err.find(c.fault), std::string::npos) << r.err;
   }
@@ -354,7 +354,7 @@ TEST(Hfe, InfoTellsOfSectorsMissingAndRecordedWithAnError) {
   side[firstSector + 3 * sector + (12 + 4 + 6 + 22 + 12 + 4 + 9) * 2] ^= 0x04;  // a data byte of sector 4
   SetSide(f, 5, 0, side);
   const test::LwdiskResult r = test::Lwdisk({"info", dir.Write("a.hfe", f)});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;  // a patterned disk is no LANWORD disk
   EXPECT_NE(r.out.find("  not write-protected (write_allowed 0xFF)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("track 5.0: MFM, 25 sectors of 256 bytes, sector 3 missing, data error in 4"),
             std::string::npos)

@@ -94,7 +94,7 @@ TEST(TrackReading, ACommandReadsTheTracksItNeedsAndMeetsABrokenOneOnlyThere) {
   for (const char* command : {"info", "check"}) {
     SCOPED_TRACE(command);
     const test::LwdiskResult r = test::Lwdisk({command, path});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);  // an image that cannot be read
     EXPECT_EQ(r.err, fault);
   }
 

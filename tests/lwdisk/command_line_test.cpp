@@ -27,7 +27,7 @@ Result WithInput(const std::vector<std::string>& args, const std::optional<std::
 TEST(LwdiskCommandLine, EachCommandHasItsOwnHelp) {
   const Result ls = Lwdisk({"help", "ls"});
   EXPECT_EQ(ls.status, 0);
-  EXPECT_EQ(ls.out.find("Usage: lwdisk ls [OPTION]... IMAGE\n"), 0u) << ls.out;
+  EXPECT_EQ(ls.out.find("Usage: lwdisk ls [OPTION]... IMAGE...\n"), 0u) << ls.out;
   EXPECT_NE(ls.out.find("--json"), std::string::npos);
   EXPECT_EQ(ls.out.find("--repair"), std::string::npos);  // check's, not ls's
   EXPECT_LT(std::count(ls.out.begin(), ls.out.end(), '\n'), 20);

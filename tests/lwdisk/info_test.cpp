@@ -2,6 +2,9 @@
 // and on a D88 file of two disks.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "docdisk/layout.h"
 #include "image/codecs.h"
 #include "image/image_builder.h"
 #include "lwdisk/command.h"
@@ -71,30 +74,92 @@ TEST(LwdiskInfo, TellsTheTracksAsTheImageHoldsThem) {
                             "  a LANWORD disk: volume ABCD, 0 documents\n");
 }
 
-TEST(LwdiskInfo, ADiskOfAnotherMachineIsNoLanwordDisk) {
-  test::TempDir dir;
-  // Eight 1024-byte sectors a track, as another machine formats a 2HD disk.
+// Eight 1024-byte sectors a track, as MS-DOS formats a 2HD disk; `boot` the first sector's bytes.
+std::string DosImage(const test::TempDir& dir, const std::vector<uint8_t>& boot) {
   std::vector<test::D88Track> tracks;
   for (int e = 0; e < 154; ++e) {
     test::D88Track t{e, {}};
-    for (uint8_t r = 1; r <= 8; ++r)
-      t.sectors.push_back({static_cast<uint8_t>(e / 2), static_cast<uint8_t>(e % 2), r, 3, 0, 0, 0,
-                           std::vector<uint8_t>(1024, 0xF6)});
+    for (uint8_t r = 1; r <= 8; ++r) {
+      std::vector<uint8_t> data(1024, 0xF6);
+      if (e == 0 && r == 1) std::copy(boot.begin(), boot.end(), data.begin());
+      t.sectors.push_back({static_cast<uint8_t>(e / 2), static_cast<uint8_t>(e % 2), r, 3, 0, 0, 0, data});
+    }
     tracks.push_back(t);
   }
-  std::string path = dir.Write("dos.d88", test::BuildD88(tracks, {.name = "DOS"}));
-  EXPECT_EQ(Info(path), "0\n" + path + ": D88, 1 disk\n" +
+  return dir.Write("dos.d88", test::BuildD88(tracks, {.name = "DOS"}));
+}
+
+TEST(LwdiskInfo, ADiskOfAnotherMachineIsNoLanwordDisk) {
+  test::TempDir dir;
+  // A boot sector with its parameter block: 1024 bytes a sector, 1 a cluster, 1 reserved, 2 FATs, media 0xFE.
+  const std::string path = DosImage(dir, {0xEB, 0x3C, 0x90, 'M', 'S', 'D', 'O', 'S', '5', '.', '0', 0x00, 0x04, 0x01,
+                                          0x01, 0x00, 0x02, 0xC0, 0x00, 0xD0, 0x04, 0xFE, 0x02, 0x00, 0x08, 0x00});
+  EXPECT_EQ(Info(path), "1\n" + path + ": D88, 1 disk\n" +
                             "  name \"DOS\", media 2HD (0x20), not write-protected (0x00)\n"
                             "  tracks 0.0 to 76.1: MFM, 8 sectors of 1024 bytes, sectors 9, 10, 11, 12, 13, 14, 15, "
                             "16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26 missing\n"
-                            "  not a LANWORD disk: no place for the volume record: track 1.0 has no 256-byte MFM "
-                            "sector 1 (it holds MFM, 8 sectors of 1024 bytes, sectors 9, 10, 11, 12, 13, 14, 15, "
-                            "16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26 missing)\n");
+                            "  not a LANWORD disk: the system cylinder holds no volume record (cylinder 1 head 0 "
+                            "sector 1 gives status 0xC0); it looks like an MS-DOS FAT disk of 77 cylinders, 2 heads, "
+                            "8 sectors of 1024 bytes a track\n");
+  // The same words from every command that meets it.
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"ls", path}, {"cat", path, "1"}, {"get", "-d", dir.Path(""), path}, {"check", path}}) {
+    std::string out, err;
+    EXPECT_EQ(lwdisk::RunLwdisk(args, out, err, TerminalCharset::Utf8), 1) << args[0];
+    EXPECT_NE((out + err).find(": not a LANWORD disk: the system cylinder holds no volume record (cylinder 1 head 0 "
+                               "sector 1 gives status 0xC0); it looks like an MS-DOS FAT disk of 77 cylinders"),
+              std::string::npos)
+        << args[0] << ": " << out << err;
+  }
+}
 
-  // A LANWORD layout whose tables hold something else.
-  DiskImage blank = FormattedImage(0xE5);
-  std::string raw = dir.Write("e5.img", FileOf(*CodecByName("raw"), blank));
-  EXPECT_NE(Info(raw).find("  not a LANWORD disk: the volume record counts"), std::string::npos) << Info(raw);
+// What the disk is, as info says it and as its status tells: 0 a sound
+// LANWORD disk, 1 one damaged or foreign, 2 an image that does not read.
+TEST(LwdiskInfo, TellsWhatADiskIsAndSaysItInItsStatus) {
+  test::TempDir dir;
+  struct Case {
+    const char* what;
+    std::function<void(DiskImage&)> edit;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"sound", [](DiskImage&) {}, 0, "a LANWORD disk: volume ABCD, 1 document"},
+      {"map zeroed",
+       [](DiskImage& i) { test::PutRecord(i, 1, 0, 2, Record{}); }, 1,
+       "a LANWORD disk with damaged tables: the cylinder map is blank (lwdisk check --repair may mend it)"},
+      {"count too high",
+       [](DiskImage& i) {
+         Record r = test::RecordView(i, 1, 0, 1);
+         r[lw::volume::kDocumentCount] = 200;
+         test::PutRecord(i, 1, 0, 1, r);
+       },
+       1, "the volume record counts 200 documents, more than the 48 an index holds (lwdisk check --repair may mend it)"},
+      {"an index sector that does not read", [](DiskImage& i) { FindTrack(i, 1, 0)->sectors[5].status = 0xB0; }, 1,
+       "a LANWORD disk with damaged tables: index slot 2 does not read (cylinder 1 head 0 sector 6 gives status 0xB0)\n"},
+      {"unformatted", [](DiskImage& i) { i.tracks.clear(); }, 1,
+       "not a LANWORD disk: the system cylinder holds no volume record (cylinder 1 head 0 sector 1 gives status "
+       "0xE0); it looks like an unformatted disk (the image holds no sectors)"},
+      {"formatted, never written", [](DiskImage& i) { i = FormattedImage(0xE5); }, 1,
+       "documents, more than the 48 an index holds; it looks like an empty disk, formatted as 77 cylinders, 2 heads, 26 sectors of 256 bytes a track and never written "
+       "(every sector holds 0xE5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskImage image = test::LanwordImage({.documents = {{.slot = 1}}});
+    c.edit(image);
+    const std::string path = dir.Write("disk.d88", FileOf(*CodecByName("d88"), image));
+    const std::string out = Info(path);
+    EXPECT_EQ(out.substr(0, 2), std::to_string(c.status) + "\n") << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+  }
+  // An image that does not read, beside one that does: both told, status 2.
+  const std::string good = dir.Write("good.d88", FileOf(*CodecByName("d88"), test::LanwordImage()));
+  const std::string bad = dir.Write("bad.d88", std::string(100, 'x'));
+  std::string out, err;
+  EXPECT_EQ(lwdisk::RunLwdisk({"info", bad, good}, out, err, TerminalCharset::Utf8), 2);
+  EXPECT_NE(out.find("a LANWORD disk: volume"), std::string::npos) << out;
+  EXPECT_EQ(err.find("lwdisk: " + bad + ": "), 0u) << err;
+  EXPECT_EQ(lwdisk::RunLwdisk({"info"}, out, err, TerminalCharset::Utf8), 2);
 }
 
 TEST(LwdiskInfo, TellsEveryDiskOfAD88File) {
@@ -106,12 +171,12 @@ TEST(LwdiskInfo, TellsEveryDiskOfAD88File) {
   file.insert(file.end(), other.begin(), other.end());
   std::string path = dir.Write("two.d88", file);
   std::string both = Info(path);
-  EXPECT_EQ(both.find("0\n" + path + ": D88, 2 disks\ndisk 1 of 2:\n  name \"ONE\""), 0u) << both;
+  EXPECT_EQ(both.find("1\n" + path + ": D88, 2 disks\ndisk 1 of 2:\n  name \"ONE\""), 0u) << both;
   EXPECT_NE(both.find("  a LANWORD disk: volume ABCD, 1 document\ndisk 2 of 2:\n  name \"\""), std::string::npos)
       << both;
   EXPECT_NE(both.find("  not a LANWORD disk: "), std::string::npos) << both;
   std::string second = Info(path, {"--disk", "2"});
-  EXPECT_EQ(second.find("0\n" + path + ": D88, 2 disks\ndisk 2 of 2:\n"), 0u) << second;
+  EXPECT_EQ(second.find("1\n" + path + ": D88, 2 disks\ndisk 2 of 2:\n"), 0u) << second;
   EXPECT_EQ(second.find("disk 1 of 2"), std::string::npos) << second;
 }
 

@@ -103,7 +103,7 @@ TEST(Lwdisk, UsageErrorsAreOneLineAndExitWithOne) {
            {},
            {"frobnicate", "x"},
            {"ls"},
-           {"ls", "a", "b"},
+           {"ls", "a", "--json", "--csv"},
            {"ls", "a", "--force"},
            {"ls", "a", "--repair"},
            {"format", "a.d88", "--type", "dsk"},
@@ -133,24 +133,34 @@ TEST(Lwdisk, LsListsEachDocumentInTheTerminalsEncoding) {
             "Volume     ABCD\n"
             "Documents  3\n"
             "\n"
-            " No  Id          Paper   Kind  Pages  Date    Cylinders  Title\n"
-            "  1  ABCD000001  Ｂ４横  標準      2  091224  2          最初の文書\n"
-            "  2  ABCD000002  Ｂ４横  自由      2  091224  5,6        自由の題\n"
-            "  4  ABCD000004  Ｂ４横  標準      2  091224  7          三つ目\n");
+            " No  Id          Paper   Kind  Pages  Date        Cylinders  Title\n"
+            "  1  ABCD000001  Ｂ４横  標準      2  1997-12-24  2          最初の文書\n"
+            "  2  ABCD000002  Ｂ４横  自由      2  1997-12-24  5,6        自由の題\n"
+            "  4  ABCD000004  Ｂ４横  標準      2  1997-12-24  7          三つ目\n");
   Result sjis = Lwdisk({"ls", path}, TerminalCharset::Sjis);
-  EXPECT_NE(sjis.out.find(Sjis("  4  ABCD000004  Ｂ４横  標準      2  091224  7          三つ目\n")),
+  EXPECT_NE(sjis.out.find(Sjis("  4  ABCD000004  Ｂ４横  標準      2  1997-12-24  7          三つ目\n")),
             std::string::npos);
 
+  // JSON is UTF-8 whatever the terminal takes.
   Result json = Lwdisk({"ls", "--json", path}, TerminalCharset::Sjis);
+  const std::string format =
+      "\"paper\": \"Ｂ４横\", \"format\": {\"paperSize\": 2, \"paperOrientation\": 2, \"writingDirection\": 2, "
+      "\"topMargin\": 4, \"leftMargin\": 6, \"charsPerLine\": 36, \"linesPerPage\": 24}, \"direction\": \"vertical\"";
   EXPECT_EQ(json.out,
-            "{\"volume\": \"ABCD\", \"documentCount\": 3, \"documents\": [\n"
-            "  {\"index\": 1, \"slot\": 1, \"id\": \"ABCD000001\", \"title\": \"最初の文書\", \"paper\": \"Ｂ４横\", "
-            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"1997-12-24\", \"cylinders\": [2]},\n"
-            "  {\"index\": 2, \"slot\": 2, \"id\": \"ABCD000002\", \"title\": \"自由の題\", \"paper\": \"Ｂ４横\", "
-            "\"kind\": \"free\", \"kindText\": \"自由\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"1997-12-24\", \"cylinders\": [5, 6]},\n"
-            "  {\"index\": 4, \"slot\": 4, \"id\": \"ABCD000004\", \"title\": \"三つ目\", \"paper\": \"Ｂ４横\", "
-            "\"kind\": \"standard\", \"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"1997-12-24\", \"cylinders\": [7]}\n"
-            "]}\n");
+            "[\n{\"version\": 1, \"image\": \"" + path + "\", \"disk\": 1, \"container\": \"raw\", \"disks\": 1, "
+            "\"verdict\": \"lanword\", \"verdictText\": \"a LANWORD disk\", \"damage\": [], \"repairable\": false, "
+            "\"looksLike\": null, \"volume\": \"ABCD\", \"documentCount\": 3, \"freeSlots\": 42, \"freeCylinders\": 69, "
+            "\"documents\": [\n"
+            "  {\"index\": 1, \"slot\": 1, \"id\": \"ABCD000001\", \"title\": \"最初の文書\", \"kind\": \"standard\", "
+            "\"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"1997-12-24\", " + format +
+            ", \"cylinders\": [2]},\n"
+            "  {\"index\": 2, \"slot\": 2, \"id\": \"ABCD000002\", \"title\": \"自由の題\", \"kind\": \"free\", "
+            "\"kindText\": \"自由\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"1997-12-24\", " + format +
+            ", \"cylinders\": [5, 6]},\n"
+            "  {\"index\": 4, \"slot\": 4, \"id\": \"ABCD000004\", \"title\": \"三つ目\", \"kind\": \"standard\", "
+            "\"kindText\": \"標準\", \"pages\": 2, \"date\": \"091224\", \"isoDate\": \"1997-12-24\", " + format +
+            ", \"cylinders\": [7]}\n"
+            "]}\n]\n");
 }
 
 TEST(Lwdisk, LsKeepsEachDocumentOnOneLineOfTheTerminal) {
@@ -170,9 +180,11 @@ TEST(Lwdisk, LsKeepsEachDocumentOnOneLineOfTheTerminal) {
             "Volume     ABCD\n"
             "Documents  1\n"
             "\n"
-            " No  Id          Paper   Kind  Pages  Date    Cylinders          Title\n"
-            "  1  ABCD000001  Ｂ４横  標準      2  091224  2-5,9,11,12,20,..  とても長い題名\n");
-  EXPECT_EQ(ls(78, true).substr(ls(78, true).rfind("  とて")), "  とても長い題\n");
+            " No  Id          Paper   Kind  Pages  Date        Cylinders          Title\n"
+            "  1  ABCD000001  Ｂ４横  標準      2  1997-12-24  2-5,9,11,12,20,..  とても長い\n");
+  EXPECT_EQ(ls(82, true).substr(ls(82, true).rfind("  とて")), "  とても長い題\n");
+  // No width, as into a pipe: nothing is cut.
+  EXPECT_EQ(ls(0, true).substr(ls(0, true).rfind("  とて")), "  とても長い題名の文書です\n");
   for (int columns : {81, 60, 20, 5})
     for (bool utf8 : {false, true}) {
       std::string out = ls(columns, utf8);

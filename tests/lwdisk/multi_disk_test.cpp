@@ -77,8 +77,8 @@ TEST(MultiDiskD88, TheProgramWritesTheSecondDiskAndLeavesTheRestOfTheFile) {
   EXPECT_EQ(out.find("Disk       2 of 2  SECOND\nVolume     ABCD\nDocuments  1\n"), 0u) << out;
   out.clear();
   ASSERT_EQ(Lwdisk({"ls", path, "--json"}, out), 0) << out;
-  EXPECT_EQ(out.find("[\n{\"disk\": 1, \"volume\": \"ABCD\", \"documentCount\": 1, \"documents\": ["), 0u) << out;
-  EXPECT_NE(out.find("]},\n{\"disk\": 2, \"volume\": \"ABCD\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("[\n{\"version\": 1, \"image\": \"" + path + "\", \"disk\": 1, \"container\": \"d88\", \"disks\": 2,"), 0u) << out;
+  EXPECT_NE(out.find("]},\n{\"version\": 1, \"image\": \"" + path + "\", \"disk\": 2,"), std::string::npos) << out;
   out.clear();
   EXPECT_EQ(Lwdisk({"check", path}, out), 0) << out;
   EXPECT_EQ(out, path + " disk 1: the tables agree\n" + path + " disk 2: the tables agree\n");
@@ -107,14 +107,14 @@ std::vector<uint8_t> EmptyDisks(size_t n) {
 TEST(MultiDiskD88, AFileOfMoreDisksThanAnyRealOneIsRefusedBeforeAnyIsRead) {
   test::TempDir dir;
   std::string out;
-  EXPECT_EQ(Lwdisk({"info", dir.Write("many.d88", EmptyDisks(256))}, out), 0) << out;
+  EXPECT_EQ(Lwdisk({"info", dir.Write("many.d88", EmptyDisks(256))}, out), 1) << out;  // unformatted disks
   EXPECT_NE(out.find(", 256 disks"), std::string::npos) << out;
   // 16,000 such disks once took seconds to list.
   for (size_t n : {257, 16000}) {
     const std::string path = dir.Write("many.d88", EmptyDisks(n));
     for (const char* command : {"ls", "info", "check"}) {
       out.clear();
-      EXPECT_EQ(Lwdisk({command, path}, out), 1);
+      EXPECT_EQ(Lwdisk({command, path}, out), std::string(command) == "ls" ? 1 : 2);
       EXPECT_TRUE(out.starts_with("lwdisk: " + path + ": ")) << out;
       EXPECT_TRUE(out.ends_with(": the file holds more than 256 disks, more than any D88 file has\n")) << out;
       EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
