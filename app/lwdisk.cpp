@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,8 +56,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string out, err;
+  // On a terminal a long run says how far it is, on one line that the next replaces.
+  std::function<void(const std::string&)> progress;
+  if (::isatty(STDERR_FILENO))
+    progress = [](const std::string& line) {
+      const std::string shown = "\r" + line + "\x1b[K";
+      if (::write(STDERR_FILENO, shown.data(), shown.size()) < 0) return;
+    };
   int status = rovak::lwdisk::RunLwdisk(std::vector<std::string>(argv + 1, argv + argc), out, err, charset,
-                                        nullptr, TerminalColumns(), ReadStandardInput, ::isatty(STDOUT_FILENO) == 1);
+                                        nullptr, TerminalColumns(), ReadStandardInput, ::isatty(STDOUT_FILENO) == 1,
+                                        progress);
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);
   return status;

@@ -138,11 +138,12 @@ int RunCommand(const CommandSpec& c, const std::vector<std::string>& args, Outpu
 
 int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, TerminalCharset charset,
               const Clock* clock, int columns, std::function<bool(std::string&, size_t)> readInput,
-              bool outIsTerminal) {
+              bool outIsTerminal, std::function<void(const std::string&)> progress) {
   static const SystemClock systemClock;
   Output output{out, err, charset, clock ? *clock : systemClock, columns};
   output.outIsTerminal = outIsTerminal;
   if (readInput) output.readInput = std::move(readInput);
+  output.progress = std::move(progress);
   std::string usageHint = "lwdisk --help";
   // info and check tell a fault of the disk (1) from trouble (2), as grep and cmp do.
   int troubleStatus = 1;

@@ -17,8 +17,11 @@ namespace rovak::lwdisk {
 // `readInput` reads standard input for an operand "-", whole or up to the
 // number of bytes it is given (none: it cannot be read). `outIsTerminal`:
 // standard output is a terminal, whose charset cat's texts then take.
+// `progress` shows a line of how far a long run is on a terminal (none:
+// there is no terminal).
 int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::string& err, TerminalCharset charset,
               const Clock* clock = nullptr, int columns = 80,
-              std::function<bool(std::string&, size_t)> readInput = {}, bool outIsTerminal = false);
+              std::function<bool(std::string&, size_t)> readInput = {}, bool outIsTerminal = false,
+              std::function<void(const std::string&)> progress = {});
 
 }  // namespace rovak::lwdisk

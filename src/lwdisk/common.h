@@ -59,6 +59,9 @@ struct Output {
   // Standard input, for an operand "-": whole, or its first so many bytes
   // when it is longer; false when it cannot be read.
   std::function<bool(std::string&, size_t)> readInput = [](std::string&, size_t) { return false; };
+  // A line that tells how far a long run is, shown on a terminal in place of
+  // the one before (empty: take it away); none where there is no terminal.
+  std::function<void(const std::string&)> progress = nullptr;
 };
 
 // One lwdisk command: declared in its own file, one row of the table in command.cpp.

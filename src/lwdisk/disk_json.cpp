@@ -33,6 +33,7 @@ const char* VerdictName(DiskVerdict::Kind k) {
 }
 
 Json OrNull(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
+}  // namespace
 
 Json DocumentObject(const DocumentRow& d, int thisYear) {
   const IndexEntry& e = d.entry;
@@ -60,6 +61,7 @@ Json DocumentObject(const DocumentRow& d, int thisYear) {
           {"cylinders", e.cylinders}};
 }
 
+namespace {
 // The keys every object opens with.
 Json Head(const std::string& image, int disk) {
   Json j = Json::object();
@@ -101,6 +103,8 @@ namespace {
 // A host path that is not UTF-8 gets U+FFFD for each byte that is not.
 std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+}  // namespace
+
 // A value on one line with a blank after each colon and comma.
 std::string OneLine(const Json& j) {
   if (j.is_object()) {
@@ -117,6 +121,7 @@ std::string OneLine(const Json& j) {
   return Dump(j);
 }
 
+namespace {
 std::string DiskLines(const Json& disk) {
   std::string s = "{";
   for (auto it = disk.begin(); it != disk.end(); ++it) {

@@ -24,6 +24,12 @@ std::optional<std::string> IsoDate(const std::string& yymmdd, int thisYear);
 // "horizontal" or "vertical"; empty for another value.
 const char* DirectionName(int writingDirection);
 
+// One document of the index, every field of its record that means something.
+Json DocumentObject(const DocumentRow& d, int thisYear);
+
+// The values of a document's JSON in one line, as the listings lay them out.
+std::string OneLine(const Json& j);
+
 // One disk of `file` (the one in its drive): its listing, or the error object
 // when there is none (`fault` says why).
 Json DiskObject(ImageFile& file, const std::optional<Listing>& listing, const DiskVerdict& verdict,

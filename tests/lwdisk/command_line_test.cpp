@@ -60,7 +60,7 @@ TEST(LwdiskCommandLine, ASlipIsRefusedWithTheNameMeant) {
       {{"help", "chek"}, "lwdisk: unknown command chek; did you mean check? (see lwdisk --help)\n"},
       {{"ls", "a.d88", "--jsno"}, "lwdisk: unknown option --jsno; did you mean --json? (see lwdisk ls --help)\n"},
       {{"ls", "a.d88", "--repair"}, "lwdisk: ls takes no --repair (check does) (see lwdisk ls --help)\n"},
-      {{"info", "a.d88", "--json", "--wait=1"}, "lwdisk: info takes no --json (ls does) (see lwdisk info --help)\n"},
+      {{"info", "a.d88", "--csv", "--wait=1"}, "lwdisk: info takes no --csv (ls does) (see lwdisk info --help)\n"},
       {{"ls", "a.d88", "--bogus"}, "lwdisk: unknown option --bogus (see lwdisk ls --help)\n"},
       {{"--json", "ls", "a.d88"}, "lwdisk: unknown option --json in front of the command (see lwdisk --help)\n"},
       {{"rm", "a.d88", "-3"}, "lwdisk: unknown option -3 (see lwdisk rm --help)\n"},
@@ -71,7 +71,7 @@ TEST(LwdiskCommandLine, ASlipIsRefusedWithTheNameMeant) {
   };
   for (const auto& c : cases) {
     const Result r = Lwdisk(c.args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.args[0] == "info" ? 2 : 1);  // info tells trouble from a disk's faults
     EXPECT_EQ(r.err, c.err);
   }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/charset.h"
+#include "base/sha256.h"
 #include "convert/document_writer.h"
 #include "convert/text_loader.h"
 #include "docdisk/layout.h"
@@ -23,6 +24,11 @@ namespace {
 
 using Result = test::LwdiskResult;
 using test::Lwdisk;
+
+// The names get gives an image's files: its stem and six hex digits of its whole path's hash.
+std::string Prefix(const std::string& image, const std::string& stem) {
+  return stem + "-" + Sha256Hex(std::filesystem::canonical(image).string()).substr(0, 6);
+}
 
 std::string FileText(const std::string& path) {
   std::vector<uint8_t> bytes = test::ReadFile(path);
@@ -105,7 +111,7 @@ TEST(LwdiskCat, TheTextFollowsTheEncodingAndAtATerminalTheLocale) {
   }
   // get writes files: UTF-8 unless told, whatever the terminal.
   ASSERT_EQ(Lwdisk({"get", path, "-d", dir.Path(""), "--encoding", "euc-jp", "-q"}).status, 0);
-  EXPECT_EQ(test::ReadFile(dir.Path("disk-01.txt")), std::vector<uint8_t>(euc.begin(), euc.end()));
+  EXPECT_EQ(test::ReadFile(dir.Path(Prefix(path, "disk") + "-01.txt")), std::vector<uint8_t>(euc.begin(), euc.end()));
 }
 
 TEST(LwdiskCat, GivesBackEachTextTheWriterWrote) {
@@ -167,32 +173,47 @@ TEST(LwdiskGet, WritesEveryDocumentAsCatGivesItAndReplacesNothingUnasked) {
 
   Result r = Lwdisk({"get", a, b, "-d", out});
   ASSERT_EQ(r.status, 0) << r.err;
+  const std::string pa = out + "/" + Prefix(a, "disk"), pb = out + "/" + Prefix(b, "disk");
+  ASSERT_NE(pa, pb);  // two images of one name never share names
   std::string lines;
   for (size_t i = 0; i < texts.size(); ++i) {
-    std::string file = out + "/disk-0" + std::to_string(i + 1) + ".txt";
+    std::string file = pa + "-0" + std::to_string(i + 1) + ".txt";
     lines += file + ": document " + std::to_string(i + 1) + " of " + a + "\n";
     EXPECT_EQ(FileText(file), Lwdisk({"cat", a, std::to_string(i + 1)}).out) << file;
   }
-  // The second image of the same name gets names of its own.
-  lines += out + "/disk_2-01.txt: document 1 of " + b + "\n";
+  lines += pb + "-01.txt: document 1 of " + b + "\n";
   EXPECT_EQ(r.out, lines);
-  EXPECT_EQ(FileText(out + "/disk_2-01.txt"), "二枚目\n");
+  EXPECT_EQ(FileText(pb + "-01.txt"), "二枚目\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 7);  // no file left behind
   struct stat st {};
-  ASSERT_EQ(::stat((out + "/disk-01.txt").c_str(), &st), 0);
+  ASSERT_EQ(::stat((pa + "-01.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+  // The document's date, 1989-04-01, at local midnight.
+  std::tm date{};
+  date.tm_year = 89, date.tm_mon = 3, date.tm_mday = 1, date.tm_isdst = -1;
+  EXPECT_EQ(st.st_mtime, std::mktime(&date));
+
+  // The second image alone, in a later run, takes the same names.
+  r = Lwdisk({"get", b, "-d", out, "--force"});
+  EXPECT_EQ(r.out, pb + "-01.txt: document 1 of " + b + "\n");
 
   // Again: every file exists, none is replaced, and the status says so.
-  dir.Write("out/disk-01.txt", std::string("mine"));
+  dir.Write("out/" + Prefix(a, "disk") + "-01.txt", std::string("mine"));
   r = Lwdisk({"get", a, b, "-d", out, "--encoding", "sjis"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("lwdisk: " + out + "/disk-01.txt: the file exists (--force replaces it)\n"), std::string::npos);
+  EXPECT_NE(r.err.find("lwdisk: " + pa + "-01.txt: the file exists (--force replaces it, --skip-existing leaves it)\n"),
+            std::string::npos);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 7);
-  EXPECT_EQ(FileText(out + "/disk-01.txt"), "mine");
+  EXPECT_EQ(FileText(pa + "-01.txt"), "mine");
+  // --skip-existing leaves the same ones and says the one that differs.
+  r = Lwdisk({"get", a, b, "-d", out, "--skip-existing"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "0 written, 6 already there, 0 partial, 1 not written\n");
+  EXPECT_EQ(r.err, "lwdisk: " + pa + "-01.txt: the file exists and differs; left as it is\n");
   r = Lwdisk({"get", a, b, "-d", out, "--encoding", "sjis", "--force"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(FileText(out + "/disk-01.txt"), Sjis(texts[0]));
+  EXPECT_EQ(FileText(pa + "-01.txt"), Sjis(texts[0]));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 7);
 }
 
@@ -210,13 +231,14 @@ TEST(LwdiskGet, ReadsEveryDiskOfAD88FileThatHoldsSeveral) {
   const std::string out = dir.Path("out");
   Result r = Lwdisk({"get", path, "-d", out});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, out + "/pair-d1-01.txt: document 1 of " + path + " disk 1\n" +
-                       out + "/pair-d2-01.txt: document 1 of " + path + " disk 2\n" +
-                       out + "/pair-d2-02.txt: document 2 of " + path + " disk 2\n");
-  EXPECT_EQ(FileText(out + "/pair-d2-01.txt"), "二枚目\n");
+  const std::string p = out + "/" + Prefix(path, "pair");
+  EXPECT_EQ(r.out, p + "-d1-01.txt: document 1 of " + path + " disk 1\n" +
+                       p + "-d2-01.txt: document 1 of " + path + " disk 2\n" +
+                       p + "-d2-02.txt: document 2 of " + path + " disk 2\n");
+  EXPECT_EQ(FileText(p + "-d2-01.txt"), "二枚目\n");
   EXPECT_EQ(Lwdisk({"get", path, "-d", out, "--disk", "2", "--force"}).out,
-            out + "/pair-d2-01.txt: document 1 of " + path + " disk 2\n" +
-                out + "/pair-d2-02.txt: document 2 of " + path + " disk 2\n");
+            p + "-d2-01.txt: document 1 of " + path + " disk 2\n" +
+                p + "-d2-02.txt: document 2 of " + path + " disk 2\n");
 }
 
 // Three documents: a standard one on cylinder 2 (unit 3), a free one on 5 and
@@ -285,14 +307,22 @@ TEST(LwdiskGet, WritesTheDocumentsThatReadAndNamesTheOthers) {
   std::string out = dir.Path("out");
   Result r = Lwdisk({"get", "-d", out, path, dir.Path("missing.d88")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, out + "/disk-01.txt: document 1 of " + path + "\n");
-  EXPECT_EQ(r.err, "lwdisk: " + path +
-                       ": document 2 is a free document, whose units lwdisk cannot lay out as a text\n"
-                       "lwdisk: " + path +
-                       ": document 4 breaks off: its text unit 4 has the header 54 03 07 0A 00 00; not written\n"
+  const std::string p = out + "/" + Prefix(path, "disk");
+  EXPECT_EQ(r.out, p + "-01.txt: document 1 of " + path + "\n");
+  const std::string freeLine =
+      "lwdisk: " + path + ": document 2 is a free document, whose units lwdisk cannot lay out as a text\n";
+  const std::string broken = "lwdisk: " + path + ": document 4 breaks off: its text unit 4 has the header 54 03 07 0A 00 00";
+  EXPECT_EQ(r.err, freeLine + broken + "; not written (--partial writes what reads)\n" +
                        "lwdisk: " + dir.Path("missing.d88") + ": no such file\n");
-  EXPECT_EQ(FileText(out + "/disk-01.txt"), "本文０３");
+  EXPECT_EQ(FileText(p + "-01.txt"), "本文０３");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
+
+  // --partial writes the broken one as far as it reads, under a name that says so, and counts it.
+  r = Lwdisk({"get", "-d", out, path, "--partial", "--skip-existing"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, p + "-04-partial.txt: document 4 of " + path + "\n1 written, 1 already there, 1 partial, 1 not written\n");
+  EXPECT_EQ(r.err, freeLine + broken + "; written as far as it reads\n");
+  EXPECT_EQ(FileText(p + "-04-partial.txt"), "本文０３");
 
   EXPECT_EQ(Lwdisk({"get", path, "-d", dir.Path("nowhere")}).err, "lwdisk: " + dir.Path("nowhere") + ": no such folder\n");
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
