@@ -155,15 +155,41 @@ std::vector<uint8_t> NewFile::Bytes(const ImageSource* old) const {
 
 void NewFile::WriteTo(int fd, const ImageSource* old, const std::string& path) const {
   bool kernel = old && old->fd() >= 0 && !testing::plainCopies;
+  // Pieces of their own and short copies (the gaps between an IMD file's
+  // written tracks) gather into one write: a call each would cost more than
+  // their bytes.
+  constexpr uint64_t kGathered = 64 * 1024;
+  std::vector<uint8_t> batch;
+  auto flush = [&] {
+    WriteAll(fd, batch, path);
+    batch.clear();
+  };
   for (const Piece& p : pieces) {
-    if (!p.Copied()) {
-      WriteAll(fd, p.Own(), path);
+    if (!p.Copied() || p.size <= kGathered / 8) {
+      if (batch.size() + p.size > kGathered && !batch.empty()) flush();
+      if (p.size > kGathered) {
+        WriteAll(fd, p.Own(), path);
+        continue;
+      }
+      const size_t at = batch.size();
+      batch.resize(at + static_cast<size_t>(p.size));
+      if (!p.Copied()) {
+        std::copy(p.Own().begin(), p.Own().end(), batch.begin() + static_cast<std::ptrdiff_t>(at));
+        continue;
+      }
+      try {
+        old->ReadAt(p.from, std::span(batch).subspan(at));
+      } catch (const ImageError& e) {
+        Fail(path, e.what());
+      }
       continue;
     }
+    if (!batch.empty()) flush();
     if (kernel && CopyByKernel(fd, old->fd(), p.from, p.size, path)) continue;
     kernel = false;  // this pair of files takes no kernel copy: none of the pieces after
     CopyThrough(fd, *old, p.from, p.size, path);
   }
+  if (!batch.empty()) flush();
 }
 
 }  // namespace rovak
