@@ -280,7 +280,10 @@ std::u32string DecodeEucJp(std::string_view s) {
   size_t left = s.size();
   std::u32string text;
   auto take = [&] {
-    text.append(reinterpret_cast<const char32_t*>(out.data()), out.size() / sizeof(char32_t));
+    const size_t n = out.size() / sizeof(char32_t);
+    const size_t at = text.size();
+    text.resize(at + n);
+    std::memcpy(text.data() + at, out.data(), n * sizeof(char32_t));
     out.clear();
   };
   while (!cd.Run(src, left, out)) {
