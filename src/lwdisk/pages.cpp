@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdlib>
 
-
 namespace rovak::lwdisk {
 
 namespace {
@@ -58,28 +57,31 @@ void WritePages(const std::vector<print::PrintedDocument>& documents, const Opti
   print::DrawOptions draw;
   if (const std::optional<std::string> font = o.Value("font")) draw.font = *font;
   if (const std::optional<double> dpi = Dpi(o)) draw.dpi = *dpi;
-  std::vector<std::string> names, bytes;
+  int pages = 0;
+  for (const print::PrintedDocument& d : documents) pages += d.layout.pages;
+  std::vector<std::string> names;
+  if (surface == print::Surface::Pdf)
+    names.push_back(output);
+  else
+    for (int p = 1; p <= pages; ++p) names.push_back(PageFileName(output, p));
+  struct stat st {};
+  if (!force && output != "-")
+    for (const std::string& name : names)
+      if (::stat(name.c_str(), &st) == 0) throw Failure{name + ": the file exists (--force replaces it)"};
+  std::vector<std::string> bytes;
   try {
-    if (surface == print::Surface::Pdf) {
+    if (surface == print::Surface::Pdf)
       bytes.push_back(print::DrawPdf(documents, draw));
-      names.push_back(output);
-    } else {
+    else
       bytes = print::DrawPictures(documents, draw, surface);
-      for (size_t i = 0; i < bytes.size(); ++i) names.push_back(PageFileName(output, static_cast<int>(i) + 1));
-    }
   } catch (const print::DrawError& e) {
     throw Failure{e.what};
   }
-  if (names[0] == "-") {
+  if (bytes.size() != names.size()) throw Failure{"the pages drawn are not the pages laid out"};
+  if (output == "-") {
     out.out += bytes[0];
     return;
   }
-  struct stat st {};
-  if (!force)
-    for (const std::string& name : names)
-      if (::stat(name.c_str(), &st) == 0) throw Failure{name + ": the file exists (--force replaces it)"};
-  int pages = 0;
-  for (const print::PrintedDocument& d : documents) pages += d.layout.pages;
   for (size_t i = 0; i < names.size(); ++i) {
     ReplaceFile(names[i], std::vector<uint8_t>(bytes[i].begin(), bytes[i].end()), !force);
     if (!o.Has("quiet"))
