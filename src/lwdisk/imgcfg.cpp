@@ -122,7 +122,7 @@ int ImgCfg(const Options& opt, Output& o) {
   std::string merged;
   const bool replaced = Merged(text, merged);
   // A link stays a link: the file it names is replaced.
-  if (merged != text) ReplaceFile(FollowLinks(path), std::vector<uint8_t>(merged.begin(), merged.end()));
+  if (merged != text) NoteOtherNames(path, ReplaceFile(FollowLinks(path), std::vector<uint8_t>(merged.begin(), merged.end())), o);
   if (!opt.Has("quiet"))
     o.out += path + ": the section " + kTag + (merged == text ? " is there as it is" : replaced ? " replaced" : " added") +
              "\n";

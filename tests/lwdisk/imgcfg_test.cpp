@@ -71,7 +71,7 @@ TEST(ImgCfg, PutsTheSectionIntoAFileAndKeepsEveryOtherLine) {
   }
 }
 
-TEST(ImgCfg, StandardInputIsMergedToStandardOutputAndALinkStaysALink) {
+TEST(ImgCfg, StandardInputToStandardOutputAndTheFileLinksName) {
   const std::string other = "# mine\n[a]\ncyls = 1\n";
   std::string out, err;
   EXPECT_EQ(lwdisk::RunLwdisk({"imgcfg", "-"}, out, err, TerminalCharset::Utf8, nullptr, 80,
@@ -92,6 +92,13 @@ TEST(ImgCfg, StandardInputIsMergedToStandardOutputAndALinkStaysALink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   const auto bytes = test::ReadFile(real);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), other + "\n" + kSection);
+
+  // A hard link keeps the old file, and the run says so.
+  const std::string linked = dir.Write("linked.cfg", other);
+  ASSERT_EQ(::link(linked.c_str(), dir.Path("other.cfg").c_str()), 0);
+  const auto r = Lwdisk({"imgcfg", linked});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find(linked + ": its 1 other name (a hard link) keeps the old"), std::string::npos) << r.err;
 }
 
 }  // namespace
