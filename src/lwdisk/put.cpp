@@ -168,7 +168,11 @@ std::string WritePart(SectorDevice& device, const std::string& image, const Plan
   if (part.number) line += " part " + std::to_string(part.number);
   if (!part.loaded.lost.empty()) line += ", " + LostWords(part.loaded.lost, out.charset);
   if (part.last && part.loaded.end != TextEnd::FileEnd) line += ", " + EndWords(part.loaded);
-  if (part.cut && !part.number) line += ", cut at the end of the last line that fits the buffer";
+  if (part.cut && !part.number) {
+    const uint8_t* text = part.text.data();
+    const auto lines = std::count(text, text + part.loaded.length, '\n');
+    line += ", cut at the end of the last line that fits the buffer, line " + std::to_string(lines);
+  }
   if (outcome == WriteOutcome::Truncated) line += ", cut where the free cylinders end";
   if (!unread.empty()) line += ", " + UnreadSlotsWords(unread);
   return line + "\n";

@@ -187,7 +187,7 @@ TEST(Put, CutWritesAsMuchAsTheProgramWrites) {
     test::FixtureDisk disk;
     std::string text, says;
   } cases[] = {{FreeCylinders(2), texts.files[1], "cut where the free cylinders end"},
-               {{}, huge, "cut at the end of the last line"}};
+               {{}, huge, "cut at the end of the last line that fits the buffer, line 1287\n"}};  // 35 bytes each
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     const DiskImage before = test::LanwordImage(c.disk);
