@@ -192,7 +192,7 @@ std::string ReadText(const std::string& file, const Plan& plan, Output& out) {
     if (!out.readInput(bytes, kTextReadLimit + 1)) Refuse(file, "standard input cannot be read");
   } else {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Refuse(file, "cannot be opened");
+    if (fd < 0) Refuse(file, std::string("cannot be opened: ") + std::strerror(errno));
     struct stat st {};
     size_t room = 65536;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) room = std::min<size_t>(st.st_size, kTextReadLimit) + 1;
@@ -205,9 +205,9 @@ std::string ReadText(const std::string& file, const Plan& plan, Output& out) {
       if (n <= 0) {
         // A file that opens but cannot be read (a directory, an I/O error) would
         // otherwise pass as a shorter text.
-        const bool failed = n < 0;
+        const int failed = n < 0 ? errno : 0;
         ::close(fd);
-        if (failed) Refuse(file, "cannot be opened");
+        if (failed) Refuse(file, std::string("cannot be read: ") + std::strerror(failed));
         break;
       }
       done += static_cast<size_t>(n);

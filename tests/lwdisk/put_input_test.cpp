@@ -30,6 +30,24 @@ std::vector<uint8_t> OneDocumentDisk() {
 
 int Documents(const std::string& path) { return test::DocumentCount(Decode(ImageFormat::D88, test::ReadFile(path))); }
 
+TEST(PutInput, ATextThatCannotBeReadIsRefusedWithTheReason) {
+  test::TempDir dir;
+  const std::string image = dir.Write("disk.d88", OneDocumentDisk());
+  const std::vector<uint8_t> before = test::ReadFile(image);
+  const struct {
+    std::string text, says;
+  } cases[] = {
+      {dir.Path("none.txt"), ": cannot be opened: No such file or directory; nothing written\n"},
+      {dir.Path("."), ": cannot be read: Is a directory; nothing written\n"},
+  };
+  for (const auto& c : cases) {
+    const test::LwdiskResult r = test::Lwdisk({"put", image, c.text});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lwdisk: " + c.text + c.says);
+  }
+  EXPECT_EQ(test::ReadFile(image), before);
+}
+
 TEST(PutInput, ATextThatNeverEndsIsRefusedOnceMoreThan45DocumentsAreRead) {
   test::TempDir dir;
   const std::string image = dir.Write("disk.d88", OneDocumentDisk());
