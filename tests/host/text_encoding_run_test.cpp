@@ -69,6 +69,28 @@ TEST(TextEncodingRun, EveryFormOfATextWritesTheSameImage) {
   }
   // Told to, the UTF-8 bytes are written as Shift-JIS as they stand.
   EXPECT_FALSE(RunOn(dir, dir.Write("memo.txt", utf8), "--encoding sjis").image == sjis.image);
+
+  // EUC-JP, ISO-2022-JP and UTF-16 without a mark, found by auto and named outright.
+  const std::string plain = "会議メモ\r\n高橋さん 5\r\n";
+  const Result reference = RunOn(dir, dir.Write("memo.txt", Sjis(plain)));
+  const std::string euc = "\xB2\xF1\xB5\xC4\xA5\xE1\xA5\xE2\r\n\xB9\xE2\xB6\xB6\xA4\xB5\xA4\xF3 5\r\n";
+  const std::string jis = "\x1B$B2q5D%a%b\x1B(B\r\n\x1B$B9b66$5$s\x1B(B 5\r\n";
+  const std::string bare16 = test::Utf16(u"会議メモ\r\n高橋さん 5\r\n", false).substr(2);
+  const struct {
+    const char* name;
+    std::string bytes, option;
+  } more[] = {
+      {"EUC-JP", euc, ""},           {"EUC-JP named", euc, "--encoding euc-jp"},
+      {"ISO-2022-JP", jis, ""},      {"ISO-2022-JP named", jis, "--encoding=iso-2022-jp"},
+      {"UTF-16 LE without a mark", bare16, ""}, {"UTF-16 LE named", bare16, "--encoding utf-16le"},
+  };
+  for (const auto& form : more) {
+    SCOPED_TRACE(form.name);
+    const Result r = RunOn(dir, dir.Write("memo.txt", form.bytes), form.option);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+    EXPECT_TRUE(r.image == reference.image);
+  }
 }
 
 TEST(TextEncodingRun, CharactersWithoutAShiftJisFormAreSubstitutedAndCounted) {
