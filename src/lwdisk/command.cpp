@@ -13,8 +13,8 @@ namespace {
 
 // The table of commands: a new command is its own file and one row here.
 constexpr std::array kCommands = {&kFormatCommand, &kListCommand,    &kInfoCommand,   &kCatCommand,
-                                  &kGetCommand,    &kPutCommand,     &kRemoveCommand, &kProtectCommand, &kCheckCommand,
-                                  &kConvertCommand, &kImgCfgCommand, &kPrintCommand, &kPreviewCommand};
+                                  &kGetCommand,    &kGrepCommand,    &kPutCommand,    &kRemoveCommand, &kProtectCommand,
+                                  &kCheckCommand,  &kConvertCommand, &kImgCfgCommand, &kPrintCommand,  &kPreviewCommand};
 
 constexpr OptionSpec kHelpOption{"help", 'h', nullptr, "show this help and end"};
 constexpr OptionSpec kVersionOption{"version", 'V', nullptr, "show the version and end"};
@@ -174,7 +174,7 @@ int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::strin
     }
     const CommandSpec& command = FindCommand(name);
     usageHint = std::string("lwdisk ") + command.name + " --help";
-    if (name == "info" || name == "check") troubleStatus = kStatusUnreadable;
+    if (name == "info" || name == "check" || name == "grep") troubleStatus = kStatusUnreadable;
     try {
       return RunCommand(command, rest, output);
     } catch (const OptionError& e) {

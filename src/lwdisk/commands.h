@@ -8,6 +8,7 @@ extern const CommandSpec kListCommand;
 extern const CommandSpec kInfoCommand;
 extern const CommandSpec kCatCommand;
 extern const CommandSpec kGetCommand;
+extern const CommandSpec kGrepCommand;
 extern const CommandSpec kPutCommand;
 extern const CommandSpec kRemoveCommand;
 extern const CommandSpec kProtectCommand;
