@@ -169,7 +169,9 @@ int RunLwdisk(const std::vector<std::string>& args, std::string& out, std::strin
     const std::vector<std::string> rest(program.operands.begin() + 1, program.operands.end());
     if (name == "help") {
       if (rest.size() > 1) throw UsageError{"help takes one command"};
-      out += rest.empty() || rest[0] == "help" ? Usage() : CommandHelp(FindCommand(rest[0]));
+      // help's own help, in every form, is the summary.
+      const bool summary = rest.empty() || rest[0] == "help" || rest[0] == "--help" || rest[0] == "-h";
+      out += summary ? Usage() : CommandHelp(FindCommand(rest[0]));
       return 0;
     }
     const CommandSpec& command = FindCommand(name);

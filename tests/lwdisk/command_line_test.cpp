@@ -47,6 +47,7 @@ TEST(LwdiskCommandLine, EachCommandHasItsOwnHelp) {
       EXPECT_LE(Sjis(help.out.substr(line, end - line)).size(), 80u) << c << ": " << help.out.substr(line, end - line);
   }
   EXPECT_EQ(Lwdisk({"-h"}).out, all.out);
+  for (const char* h : {"help", "--help", "-h"}) EXPECT_EQ(Lwdisk({"help", h}).out, all.out) << h;
   EXPECT_EQ(Lwdisk({"help"}).out, all.out);
   EXPECT_EQ(Lwdisk({"-V"}).out, Lwdisk({"--version"}).out);
 }
