@@ -29,6 +29,9 @@ import time
 TEXT_BYTES = 45047  # the whole run's text
 PUT_TEXTS = 40      # put of many texts
 PUT_TEXT_BYTES = 1500
+BULK_IMAGES = 200   # the bulk rows: a shelf of images ...
+BULK_DOCUMENTS = 20  # ... of so many documents each
+BULK_PATTERN = "猫"  # a word of LINES that grep finds
 
 LINES = [
     "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。",
@@ -110,6 +113,8 @@ def main():
     ap.add_argument("--build", default="build")
     ap.add_argument("--dir", default=os.environ.get("TMPDIR", "/tmp"))
     ap.add_argument("--seed", type=int, default=None)
+    ap.add_argument("--bulk-images", type=int, default=BULK_IMAGES,
+                    help="images of the bulk rows (get, ls, grep over a shelf); 0 leaves them out")
     a = ap.parse_args()
     os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     build = os.path.abspath(a.build)
@@ -181,7 +186,41 @@ def main():
             cases.append(Case(f"mcopy {PUT_TEXTS}+sync", [([mcopy, "-i", path("fat40"), *texts, "::"], None),
                                                           ([sync, path("fat40")], None)],
                               prepare=lambda: fresh(path("blank.fat"), path("fat40"))))
-        # The bulk rows (get, ls and grep over 200 images) add their cases here.
+        # The bulk rows: get, ls and grep over a shelf of images, against a
+        # loop of mtools over FAT images that hold the same files.
+        bulk = a.bulk_images if mtools else 0
+        if bulk:
+            subprocess.run([lwdisk, "format", path("shelf.d88")], check=True, capture_output=True)
+            subprocess.run([lwdisk, "put", path("shelf.d88"), *texts[:BULK_DOCUMENTS]], check=True, capture_output=True)
+            shutil.copyfile(path("blank.fat"), path("shelf.fat"))
+            subprocess.run([mcopy, "-i", path("shelf.fat"), *texts[:BULK_DOCUMENTS], "::"], check=True)
+            os.mkdir(path("shelf"))
+            shelf = [path(f"shelf/disk{i:03d}.d88") for i in range(bulk)]
+            fats = [path(f"shelf/disk{i:03d}.fat") for i in range(bulk)]
+            for d, f in zip(shelf, fats):
+                shutil.copyfile(path("shelf.d88"), d)
+                shutil.copyfile(path("shelf.fat"), f)
+
+            def out_folder(subfolders=False):
+                shutil.rmtree(path("out"), ignore_errors=True)
+                os.mkdir(path("out"))
+                for i in range(bulk if subfolders else 0):
+                    os.mkdir(path(f"out/{i:03d}"))
+
+            grep = which("grep")
+            cases.append(Case("bulk get", [([lwdisk, "get", "-q", "-d", path("out"), *shelf], None)],
+                              prepare=out_folder))
+            cases.append(Case("bulk get sjis", [([lwdisk, "get", "-q", "--encoding", "sjis", "-d", path("out"), *shelf],
+                                                 None)], prepare=out_folder))
+            cases.append(Case("bulk mcopy+sync", [([mcopy, "-n", "-i", f, "::*", path(f"out/{i:03d}/")], None)
+                                                  for i, f in enumerate(fats)] + [([sync, "-f", path("out")], None)],
+                              prepare=lambda: out_folder(True)))
+            cases.append(Case("bulk ls", [([lwdisk, "ls", *shelf], None)]))
+            cases.append(Case("bulk mdir", [([mdir, "-i", f, "::"], None) for f in fats]))
+            cases.append(Case("bulk grep", [([lwdisk, "grep", BULK_PATTERN, *shelf], None)]))
+            cases.append(Case("bulk get+grep -r", [([lwdisk, "get", "-q", "-d", path("out"), *shelf], None),
+                                                   ([grep, "-r", BULK_PATTERN, path("out")], None)],
+                              prepare=out_folder))
 
         took = {c.name: [] for c in cases}
         for _ in range(a.rounds):
@@ -218,7 +257,12 @@ def main():
                f"mcopy {PUT_TEXTS}+sync", 1.5)
         report(f"lwdisk put of {PUT_TEXTS} texts (imd) / mcopy of {PUT_TEXTS} + sync", f"put {PUT_TEXTS} imd",
                f"mcopy {PUT_TEXTS}+sync", 1.5)
-        # The bulk rows report here.
+        # The bulk rows.
+        n = a.bulk_images
+        report(f"lwdisk get of {n} images / mcopy loop + sync", "bulk get", "bulk mcopy+sync", 1.2)
+        report(f"lwdisk get --encoding sjis of {n} / mcopy loop + sync", "bulk get sjis", "bulk mcopy+sync", 1.0)
+        report(f"lwdisk ls of {n} images / mdir loop", "bulk ls", "bulk mdir", 1.0)
+        report(f"lwdisk grep of {n} images / get + grep -r", "bulk grep", "bulk get+grep -r", 1.2)
 
         print("Each further text in one put (ms a text, goal <= 0.1 and flat):")
         half = PUT_TEXTS // 2

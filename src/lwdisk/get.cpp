@@ -117,6 +117,9 @@ bool SameBytes(const std::string& path, const std::string& bytes) {
   return got == bytes.size() && have.compare(0, got, bytes) == 0;
 }
 
+// Files a batch holds open at most: well under the descriptors a process may have.
+constexpr size_t kBatch = 256;
+
 // The files of one run into one folder. Each is written whole into a file
 // without a name (or, where the folder takes none, one under a name that
 // tells it for get's and that it holds locked); a batch is made durable with
@@ -152,6 +155,7 @@ class FolderWriter {
       Settle(p, bytes);
       return;
     }
+    if (!held_) held_.emplace();  // till the batch is named
     p.fd = testing::noUnnamedFiles ? -1 : ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);  // the umask applies
     if (p.fd < 0) p.fd = NamedTemp(p.temp);
     if (p.fd < 0) return Fail(p, "cannot create a file in " + dir_ + ": " + Errno());
@@ -163,11 +167,15 @@ class FolderWriter {
     if (!ok) return Fail(p, "cannot write: " + Errno());
     p.bytes = bytes;
     pending_.push_back(std::move(p));
+    if (pending_.size() >= kBatch) Flush();
   }
 
   // Makes every file written since the last Flush durable, then names them.
   void Flush() {
-    if (pending_.empty()) return;
+    if (pending_.empty()) {
+      held_.reset();
+      return;
+    }
     const bool durable = ::syncfs(fd_) == 0;
     const std::string why = durable ? "" : "cannot flush: " + Errno();
     for (Pending& p : pending_) {
@@ -181,6 +189,7 @@ class FolderWriter {
     }
     pending_.clear();
     named_ = true;
+    held_.reset();
   }
 
   // The names made durable: the folder flushed once.
@@ -305,10 +314,8 @@ class FolderWriter {
   int fd_ = -1;
   std::vector<Pending> pending_;
   bool named_ = false;
+  std::optional<EndSignalsHeld> held_;
 };
-
-// Files a batch holds open at most: well under the descriptors a process may have.
-constexpr size_t kBatch = 64;
 
 // The image file's own digest, for the manifest's record.
 std::string FileSha256(const std::string& path) {
@@ -377,7 +384,6 @@ int Get(const Options& opt, Output& o) {
       auto file = OpenImage(image, opt);
       const std::string prefix = Prefix(image);
       const std::string imageSum = manifest ? FileSha256(image) : "";
-      EndSignalsHeld held;  // till this image's files are named
       for (int k : DisksToRead(opt, *file)) {
         file->ChooseDisk(k);
         const std::string name = DiskName(*file);
@@ -422,7 +428,6 @@ int Get(const Options& opt, Output& o) {
           });
         }
       }
-      writer.Flush();
     } catch (const Failure& e) {
       fail(e.what);
     } catch (const ImageError& e) {
@@ -430,6 +435,7 @@ int Get(const Options& opt, Output& o) {
     }
     progress.Tell(++imagesDone, written + same, errors);
   }
+  writer.Finish();
   if (manifest) {
     // The manifest and its record, beside each other: whole, or the ones before them.
     const size_t slash = manifest->rfind('/');
@@ -446,7 +452,6 @@ int Get(const Options& opt, Output& o) {
     records_.Add(base + ".json", json, -1, said);
     records_.Finish();
   }
-  writer.Finish();
   if (!quiet && (opt.Has("skip-existing") || partial))
     o.out += std::to_string(written) + " written, " + std::to_string(same) + " already there, " +
              std::to_string(partials) + " partial, " + std::to_string(errors) + " not written\n";
