@@ -79,6 +79,8 @@ int Grep(const Options& opt, Output& o) {
   const bool json = opt.Has("json"), names = opt.Has("files-with-matches"), count = opt.Has("count"),
              numbers = opt.Has("line-number"), quiet = opt.Has("quiet");
   if (names && count) throw UsageError{"-l and -c exclude each other"};
+  // Names and lines as ls shows them, unless --encoding says another charset.
+  const TerminalCharset charset = opt.Value("encoding") ? TextCharset(opt) : o.charset;
   bool found = false, trouble = false;
   std::vector<Json> objects;
   for (size_t i = 1; i < opt.files.size(); ++i) {
@@ -103,7 +105,7 @@ int Grep(const Options& opt, Output& o) {
           }
           const int number = d.entry.storedNumber;
           const std::string title = Trimmed(d.title);
-          const std::string where = name + ":" + std::to_string(number) + ":" + Shown(title, o.charset) + ":";
+          const std::string where = name + ":" + std::to_string(number) + ":" + Shown(title, charset) + ":";
           auto object = [&] {
             Json j = {{"version", kJsonVersion}, {"image", file->path()}, {"disk", k}, {"index", number},
                       {"title", Shown(title, TerminalCharset::Utf8)}};
@@ -123,7 +125,7 @@ int Grep(const Options& opt, Output& o) {
               j["text"] = Shown(lines[n], TerminalCharset::Utf8);
               objects.push_back(std::move(j));
             } else {
-              o.out += where + (numbers ? std::to_string(n + 1) + ":" : "") + Shown(lines[n], o.charset) + "\n";
+              o.out += where + (numbers ? std::to_string(n + 1) + ":" : "") + Shown(lines[n], charset) + "\n";
             }
           }
           if (quiet || (names && matches == 0) || (!names && !count)) continue;
@@ -171,6 +173,7 @@ const OptionSpec kOptions[] = {
     {"count", 'c', nullptr, "print how many lines of each document match"},
     {"line-number", 'n', nullptr, "print each line's number in its document"},
     {"json", 0, nullptr, "the matches as a JSON array"},
+    {"encoding", 0, "E", "utf-8, sjis or euc-jp (default: as ls shows names)"},
     kWrapsOption,
     kDiskOption,
     {"quiet", 'q', nullptr, "print nothing: the exit status alone tells"},

@@ -109,6 +109,11 @@ TEST(LwdiskCat, TheTextFollowsTheEncodingAndAtATerminalTheLocale) {
     EXPECT_EQ(lwdisk::RunLwdisk(args, out, err, c.terminal, nullptr, 80, {}, c.toTerminal), 0) << err;
     EXPECT_EQ(out, c.out) << args.size() << " " << c.toTerminal;
   }
+  // grep's lines too follow --encoding.
+  std::string out, err;
+  EXPECT_EQ(lwdisk::RunLwdisk({"grep", "-n", "--encoding", "euc-jp", "日", path}, out, err, TerminalCharset::Utf8), 0)
+      << err;
+  EXPECT_NE(out.find(":1:" + euc), std::string::npos) << out;
   // get writes files: UTF-8 unless told, whatever the terminal.
   ASSERT_EQ(Lwdisk({"get", path, "-d", dir.Path(""), "--encoding", "euc-jp", "-q"}).status, 0);
   EXPECT_EQ(test::ReadFile(dir.Path(Prefix(path, "disk") + "-01.txt")), std::vector<uint8_t>(euc.begin(), euc.end()));
