@@ -442,10 +442,12 @@ LockedFile OpenLocked(const std::string& file, const std::string& shown, ImageLo
   for (int attempt = 0;; ++attempt) {
     LockedFile locked;
     locked.readOnly = lock.shared;
-    locked.fd = lock.shared ? -1 : ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    // O_NONBLOCK until the file is known to be a regular one: a reader's open
+    // of a FIFO with no writer would wait for ever.
+    locked.fd = lock.shared ? -1 : ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (lock.shared || (locked.fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))) {
       locked.readOnly = true;
-      locked.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      locked.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     }
     if (locked.fd < 0) {
       if (errno == ENOENT) return locked;
@@ -454,6 +456,7 @@ LockedFile OpenLocked(const std::string& file, const std::string& shown, ImageLo
     try {
       struct stat st {};
       if (::fstat(locked.fd, &st) != 0 || !S_ISREG(st.st_mode)) Fail(shown, "not a regular file");
+      ::fcntl(locked.fd, F_SETFL, ::fcntl(locked.fd, F_GETFL) & ~O_NONBLOCK);
       if (testing::pauseBeforeLock) testing::pauseBeforeLock();
       if (!LockWaiting(locked.fd, lock.shared ? LOCK_SH : LOCK_EX, lock.shared ? 0 : lock.waitSeconds)) {
         if (errno != EWOULDBLOCK) Fail(shown, "cannot lock: " + Errno());

@@ -139,5 +139,32 @@ TEST(PutInput, TheProgramDoesNotWaitForAFifosWriterBeforeItsScreens) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);  // cancelled at the prompt
 }
 
+// An image that is a FIFO is refused by every command, the readers too,
+// without waiting for a writer.
+TEST(PutInput, AnImageThatIsAFifoIsRefusedAtOnce) {
+  test::TempDir dir;
+  const std::string fifo = dir.Path("disk.d88");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* command : {"ls", "info", "cat", "put"}) {
+    const pid_t run = ::fork();
+    if (run == 0) {
+      std::vector<std::string> args = {command, fifo};
+      if (std::string(command) == "put") args.push_back("/dev/null");
+      const test::LwdiskResult r = test::Lwdisk(args);
+      ::_exit(r.status >= 0 && r.err.find("not a regular file") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 500 && (ended = ::waitpid(run, &status, WNOHANG)) == 0; ++i) std::this_thread::sleep_for(10ms);
+    if (ended == 0) {
+      ::kill(run, SIGKILL);
+      ::waitpid(run, &status, 0);
+      ADD_FAILURE() << command << " waited for a writer";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  }
+}
+
 }  // namespace
 }  // namespace rovak
