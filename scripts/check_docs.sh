@@ -78,8 +78,10 @@ trap 'rm -rf "$scratch"' EXIT
 extensions=$("$build/lwdisk" help format | grep -oE '(^|[ (,])\.[a-z0-9]{2,4}\b' | tr -d ' (,' | sort -u)
 for extension in $extensions; do
   touch "$scratch/disk$extension"
-  (cd "$scratch" && complete_words ls "") | grep -qxF "disk$extension" ||
-    fail "the completion does not offer $extension files as images"
+  # Taken whole before grep reads it: grep -q stops at its match, and under pipefail
+  # the writer's broken pipe would fail the check now and then.
+  images=$(cd "$scratch" && complete_words ls "")
+  grep -qxF "disk$extension" <<<"$images" || fail "the completion does not offer $extension files as images"
   grep -qF -- "$extension" <<<"$lwdisk_text" || fail "man/lwdisk.1 does not name $extension, which lwdisk help format does"
 done
 completed=$(sed -nE "s/^ *local images='([^']*)'.*/\1/p" completion/lwdisk | tr '|' '\n' | sed 's/^/./' | sort -u)
@@ -124,7 +126,8 @@ done
 "$prefix/bin/rovak" --help >/dev/null || fail "the installed rovak --help fails"
 "$prefix/bin/lwdisk" --help >/dev/null || fail "the installed lwdisk --help fails"
 for page in rovak lwdisk; do
-  man -l "$prefix/share/man/man1/$page.1" | grep -q "^NAME" || fail "man -l of the installed $page.1 shows nothing"
+  shown=$(man -l "$prefix/share/man/man1/$page.1")
+  grep -q "^NAME" <<<"$shown" || fail "man -l of the installed $page.1 shows nothing"
   MANPATH=$prefix/share/man man -w "$page" >/dev/null || fail "man finds no $page page under the prefix"
 done
 
