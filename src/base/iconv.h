@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace rovak {
 
@@ -29,6 +30,9 @@ class Iconv {
   // stops at input that has no form in the target or is malformed (`src` then
   // points at it).
   bool Run(const char*& src, size_t& left, std::string& out);
+
+  // Whether all of `in` converts, keeping none of the output.
+  bool Converts(std::string_view in);
 
  private:
   iconv_t cd_;

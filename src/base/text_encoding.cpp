@@ -411,11 +411,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 bool ReadsAsCp932(std::string_view s) {
   thread_local std::unique_ptr<Iconv> d;
-  Iconv& cd = Opened(d, kUtf32, "CP932");
-  const char* src = s.data();
-  size_t left = s.size();
-  std::string out;
-  return cd.Run(src, left, out);
+  return Opened(d, kUtf32, "CP932").Converts(s);
 }
 
 std::optional<TextEncoding> ParseTextEncoding(std::string_view name) {

@@ -26,6 +26,7 @@ bool IsPadding(const std::vector<uint16_t>& c, size_t i) {
 std::string CodesToText(std::span<const uint8_t> view, const TextLayout& layout) {
   const std::vector<uint16_t> c = ViewCodes(view);
   std::string text;
+  text.reserve(view.size());  // no code gives more than its own two bytes
   bool oddHalf = false;  // as the converter counted it
   for (size_t i = 0; i < c.size(); ++i) {
     const uint16_t code = c[i];

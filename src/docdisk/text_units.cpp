@@ -21,6 +21,9 @@ bool IsTextUnitHeader(const UnitHeader& h, int u) {
 
 TextUnits ReadTextUnits(Floppy& floppy, const std::vector<uint8_t>& cylinders) {
   TextUnits read;
+  // The most the chain can hold, taken at once: grown unit by unit the text
+  // would take up to twice its size in copies.
+  read.text.reserve(cylinders.size() * lw::kUnitsPerCylinder * (lw::kUnitSize - lw::unit::kData));
   std::vector<uint8_t> unit(lw::kUnitSize);
   for (int u = lw::kFirstTextUnit;; ++u) {
     UnitChainBreak broken;

@@ -172,6 +172,8 @@ void NewFile::WriteTo(int fd, const ImageSource* old, const std::string& path) c
         continue;
       }
       const size_t at = batch.size();
+      // Room for a whole batch at once: grown step by step it would take up to twice that.
+      if (batch.capacity() == 0) batch.reserve(kGathered);
       batch.resize(at + static_cast<size_t>(p.size));
       if (!p.Copied()) {
         std::copy(p.Own().begin(), p.Own().end(), batch.begin() + static_cast<std::ptrdiff_t>(at));
