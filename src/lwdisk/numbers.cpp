@@ -79,4 +79,28 @@ ChosenDocuments ChooseDocuments(const Listing& listing, const DocumentNumbers& n
   return chosen;
 }
 
+void OpenedDocuments::Fail(const std::string& what) {
+  out->err += "lwdisk: " + name + ": " + what + "\n";
+  status = 1;
+}
+
+std::unique_ptr<OpenedDocuments> OpenChosenDocuments(const Options& opt, Output& o) {
+  const std::string& image = opt.files[0];
+  const DocumentNumbers numbers = ReadDocumentNumbers(std::span(opt.files).subspan(1));
+  auto opened = std::make_unique<OpenedDocuments>();
+  opened->out = &o;
+  opened->file = OpenImage(image, opt);
+  ImageFile& file = *opened->file;
+  if (!opt.disk && file.Disks() > 1)
+    throw Failure{image + " holds " + std::to_string(file.Disks()) + " disks: say which with --disk N"};
+  opened->name = DiskName(file);
+  std::optional<Listing> listing = ReadDiskListing(file, opened->disk, o);
+  if (!listing) return nullptr;
+  opened->listing = std::move(*listing);
+  ChosenDocuments chosen = ChooseDocuments(opened->listing, numbers);
+  for (const std::string& fault : chosen.faults) opened->Fail(fault);
+  opened->rows = std::move(chosen.rows);
+  return opened;
+}
+
 }  // namespace rovak::lwdisk

@@ -1,6 +1,7 @@
 // Numbers on lwdisk's command line, and the documents a list of document
 // numbers chooses: read strictly, the same way by every command.
 #pragma once
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,5 +43,23 @@ struct ChosenDocuments {
   std::vector<std::string> faults;
 };
 ChosenDocuments ChooseDocuments(const Listing& listing, const DocumentNumbers& numbers);
+
+// The documents of one disk that a command reading them chooses by the
+// numbers after its image operand: the image open, its listing read, and a
+// line on the error output for each number that chooses none.
+struct OpenedDocuments {
+  std::unique_ptr<ImageFile> file;
+  std::string name;  // the disk as DiskName gives it
+  DiskSession disk;
+  Listing listing;
+  std::vector<const DocumentRow*> rows;  // into listing.documents
+  int status = 0;                        // 1 once a fault has been said
+  Output* out = nullptr;
+  // "lwdisk: NAME: what" on the error output; the status becomes 1.
+  void Fail(const std::string& what);
+};
+// The numbers are those of one disk's index: a file of several disks without
+// --disk is a Failure. nullptr when the disk gives no listing (its fault said).
+std::unique_ptr<OpenedDocuments> OpenChosenDocuments(const Options& opt, Output& o);
 
 }  // namespace rovak::lwdisk

@@ -11,28 +11,15 @@ namespace {
 
 int Print(const Options& opt, Output& o) {
   PageSurface(opt);
-  const std::string& image = opt.files[0];
-  const DocumentNumbers numbers = ReadDocumentNumbers(std::span(opt.files).subspan(1));
-  auto file = OpenImage(image, opt);
-  if (!opt.disk && file->Disks() > 1)
-    throw Failure{image + " holds " + std::to_string(file->Disks()) + " disks: say which with --disk N"};
-  const std::string name = DiskName(*file);
-  DiskSession disk;
-  const std::optional<Listing> v = ReadDiskListing(*file, disk, o);
-  if (!v) return 1;
-  int status = 0;
-  auto fail = [&](const std::string& what) {
-    o.err += "lwdisk: " + name + ": " + what + "\n";
-    status = 1;
-  };
-  const ChosenDocuments chosen = ChooseDocuments(*v, numbers);
-  for (const std::string& fault : chosen.faults) fail(fault);
+  const std::unique_ptr<OpenedDocuments> chosen = OpenChosenDocuments(opt, o);
+  if (!chosen) return 1;
+  const std::string& name = chosen->name;
   std::vector<print::PrintedDocument> documents;
-  for (const DocumentRow* row : chosen.rows) {
+  for (const DocumentRow* row : chosen->rows) {
     const IndexEntry& e = row->entry;
     const std::string who = "document " + std::to_string(e.storedNumber);
     if (e.kind != DocumentKind::Standard) {
-      fail(who + " is a " + KindName(e.kind) + " document, whose units lwdisk cannot lay out as pages");
+      chosen->Fail(who + " is a " + KindName(e.kind) + " document, whose units lwdisk cannot lay out as pages");
       continue;
     }
     print::PrintedDocument d;
@@ -41,11 +28,12 @@ int Print(const Options& opt, Output& o) {
     try {
       d.geometry = print::MakeGeometry(e.format);
     } catch (const print::BadFormat& b) {
-      fail(who + " has no page to draw on: " + b.what);
+      chosen->Fail(who + " has no page to draw on: " + b.what);
       continue;
     }
-    const TextUnits units = ReadTextUnits(disk, e.cylinders);
-    if (units.broken) fail(who + " breaks off: its " + BreakText(*units.broken) + "; its pages hold what came before");
+    const TextUnits units = ReadTextUnits(chosen->disk, e.cylinders);
+    if (units.broken)
+      chosen->Fail(who + " breaks off: its " + BreakText(*units.broken) + "; its pages hold what came before");
     d.layout = print::LayOut(units.text, e.format.linesPerPage);
     // A document another program wrote may count its pages otherwise; its lines are what is drawn.
     if (!units.broken && e.pages >= 0 && d.layout.pages != e.pages)
@@ -54,7 +42,7 @@ int Print(const Options& opt, Output& o) {
     documents.push_back(std::move(d));
   }
   if (!documents.empty()) WritePages(documents, opt, o);
-  return status;
+  return chosen->status;
 }
 
 std::string About() {
