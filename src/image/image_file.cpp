@@ -21,6 +21,8 @@
 #include <string_view>
 #include <thread>
 
+#include "image/signal_guards.h"
+
 namespace rovak {
 
 namespace {
@@ -79,29 +81,25 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 namespace {
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 bool gHoldAfterReplace = false;
 
 // The ending signals wait while a file is replaced, and one that came
 // meanwhile is answered after it by the run ending as what it is: finished
 // when the file was replaced (it then no longer ends anything), cancelled when
 // it was not (the signal takes its course).
-class EndSignalsHeld {
+class ReplaceSignalsHeld {
  public:
-  EndSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : kEndSignals) sigaddset(&held, sig);
-    ::sigprocmask(SIG_BLOCK, &held, &before_);
-  }
   void Finished() { finished_ = true; }
-  ~EndSignalsHeld() {
-    if (finished_ && gHoldAfterReplace) return;  // they wait till the program ends
+  ~ReplaceSignalsHeld() {
+    if (finished_ && gHoldAfterReplace) {
+      held_.KeepHeld();  // they wait till the program ends
+      return;
+    }
     if (finished_) {
       sigset_t pending;
       ::sigpending(&pending);
       for (int sig : kEndSignals) {
-        if (!sigismember(&pending, sig) || sigismember(&before_, sig)) continue;
+        if (!sigismember(&pending, sig) || held_.HeldBefore(sig)) continue;
         sigset_t one;
         sigemptyset(&one);
         sigaddset(&one, sig);
@@ -109,27 +107,11 @@ class EndSignalsHeld {
         ::sigtimedwait(&one, nullptr, &now);
       }
     }
-    ::sigprocmask(SIG_SETMASK, &before_, nullptr);
   }
 
  private:
-  sigset_t before_;
+  EndSignalsHeld held_;
   bool finished_ = false;
-};
-
-// Under a file-size limit a write fails with EFBIG and is reported, instead of
-// the limit's signal ending the run without a word.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &before_);
-  }
-  ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &before_, nullptr); }
-
- private:
-  struct sigaction before_ {};
 };
 
 // The new file takes the owner, group and mode of the one it replaces, as far
@@ -365,7 +347,7 @@ Replaced ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes,
 }
 
 Replaced ReplaceFile(const std::string& path, const NewFile& bytes, const ImageSource* from, bool mustBeNew) {
-  EndSignalsHeld held;
+  ReplaceSignalsHeld held;
   FileSizeSignalIgnored sizeLimitReported;
   struct stat st {};
   bool exists = ::stat(path.c_str(), &st) == 0;

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "base/sha256.h"
+#include "image/signal_guards.h"
 #include "lwdisk/commands.h"
 #include "lwdisk/disk_json.h"
 
@@ -57,38 +58,6 @@ time_t DocumentTime(const std::string& yymmdd, int thisYear) {
   t.tm_isdst = -1;
   return std::mktime(&t);
 }
-
-// The ending signals wait while a batch of files is written and named; one
-// that came meanwhile takes its course after it, when every file is whole
-// under its name or gone.
-class EndSignalsHeld {
- public:
-  EndSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&held, sig);
-    ::sigprocmask(SIG_BLOCK, &held, &before_);
-  }
-  ~EndSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-
- private:
-  sigset_t before_;
-};
-
-// Under a file-size limit a write fails with EFBIG and is said, instead of the
-// limit's signal ending the run without a word.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &before_);
-  }
-  ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &before_, nullptr); }
-
- private:
-  struct sigaction before_ {};
-};
 
 bool WriteAll(int fd, const std::string& bytes) {
   for (size_t at = 0; at < bytes.size();) {
@@ -314,6 +283,9 @@ class FolderWriter {
   int fd_ = -1;
   std::vector<Pending> pending_;
   bool named_ = false;
+  // The ending signals wait while a batch is written and named; one that came
+  // meanwhile takes its course after it, when every file is whole under its
+  // name or gone.
   std::optional<EndSignalsHeld> held_;
 };
 
