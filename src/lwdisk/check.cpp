@@ -334,7 +334,7 @@ const OptionSpec kOptions[] = {
     {"repair", 0, nullptr, "rebuild the count and the map from the index"},
     kDiskOption,
     kWaitOption,
-    {"quiet", 'q', nullptr, "print nothing: the exit status alone tells"},
+    kSilentOption,
 };
 }  // namespace
 

@@ -79,6 +79,8 @@ constexpr size_t kAnyCount = SIZE_MAX;
 // The options several commands share, declared once.
 inline constexpr OptionSpec kDiskOption{"disk", 0, "N", "take disk N (from 1) of a D88 file that holds several"};
 inline constexpr OptionSpec kQuietOption{"quiet", 'q', nullptr, "no line for each thing done (errors are still said)"};
+// For the commands whose answer is their exit status alone (check, grep).
+inline constexpr OptionSpec kSilentOption{"quiet", 'q', nullptr, "print nothing: the exit status alone tells"};
 inline constexpr OptionSpec kForceOption{"force", 'f', nullptr, "replace an existing file"};
 inline constexpr OptionSpec kWaitOption{"wait", 0, "SECONDS",
                                         "wait SECONDS (default 5) for a run holding the image"};

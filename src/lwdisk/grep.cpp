@@ -176,7 +176,7 @@ const OptionSpec kOptions[] = {
     {"encoding", 0, "E", "utf-8, sjis or euc-jp (default: as ls shows names)"},
     kWrapsOption,
     kDiskOption,
-    {"quiet", 'q', nullptr, "print nothing: the exit status alone tells"},
+    kSilentOption,
 };
 }  // namespace
 

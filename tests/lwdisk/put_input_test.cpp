@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,35 @@ std::vector<uint8_t> OneDocumentDisk() {
   test::FixtureDisk disk;
   disk.documents = {{.slot = 1, .cylinders = {2}}};
   return FileOf(*CodecByName("d88"), test::LanwordImage(disk));
+}
+
+// Starts a program with its output thrown away and, when `input` is given, its
+// standard input read from that file.
+pid_t Start(std::vector<std::string> argv, const std::string& input = "") {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  if (!input.empty()) ::dup2(::open(input.c_str(), O_RDONLY), 0);
+  const int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(null, 1);
+  ::dup2(null, 2);
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  ::execv(args[0], args.data());
+  ::_exit(127);
+}
+
+// Waits up to five seconds for `child` and gives its wait status; kills it and
+// gives nothing when it has not ended by then.
+std::optional<int> EndWithin5s(pid_t child) {
+  int status = 0;
+  for (int i = 0; i < 500; ++i) {
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    std::this_thread::sleep_for(10ms);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return std::nullopt;
 }
 
 int Documents(const std::string& path) { return test::DocumentCount(Decode(ImageFormat::D88, test::ReadFile(path))); }
@@ -90,14 +122,7 @@ TEST(PutInput, AFifoWithoutAWriterKeepsNoLockWhileItWaits) {
   const std::string image = dir.Write("disk.d88", OneDocumentDisk());
   const std::string fifo = dir.Path("text");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const pid_t put = ::fork();
-  if (put == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execl(ROVAK_LWDISK_BINARY, ROVAK_LWDISK_BINARY, "put", image.c_str(), fifo.c_str(), nullptr);
-    ::_exit(127);
-  }
+  const pid_t put = Start({ROVAK_LWDISK_BINARY, "put", image, fifo});
   std::this_thread::sleep_for(100ms);
   const test::LwdiskResult rm = test::Lwdisk({"rm", image, "1"});
   EXPECT_EQ(rm.status, 0) << rm.err;
@@ -119,24 +144,9 @@ TEST(PutInput, TheProgramDoesNotWaitForAFifosWriterBeforeItsScreens) {
   const std::string fifo = dir.Path("text");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string keys = dir.Write("keys", std::string("\x1b"));  // ESC at the drive prompt
-  const pid_t run = ::fork();
-  if (run == 0) {
-    const int in = ::open(keys.c_str(), O_RDONLY), null = ::open("/dev/null", O_WRONLY);
-    ::dup2(in, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execl(ROVAK_BINARY, ROVAK_BINARY, "--drive", ("B=" + image).c_str(), fifo.c_str(), nullptr);
-    ::_exit(127);
-  }
-  int status = 0;
-  pid_t ended = 0;
-  for (int i = 0; i < 500 && (ended = ::waitpid(run, &status, WNOHANG)) == 0; ++i) std::this_thread::sleep_for(10ms);
-  if (ended == 0) {
-    ::kill(run, SIGKILL);
-    ::waitpid(run, &status, 0);
-    FAIL() << "the program waited for a writer";
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);  // cancelled at the prompt
+  const std::optional<int> status = EndWithin5s(Start({ROVAK_BINARY, "--drive", "B=" + image, fifo}, keys));
+  ASSERT_TRUE(status) << "the program waited for a writer";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);  // cancelled at the prompt
 }
 
 // An image that is a FIFO is refused by every command, the readers too,
@@ -153,16 +163,12 @@ TEST(PutInput, AnImageThatIsAFifoIsRefusedAtOnce) {
       const test::LwdiskResult r = test::Lwdisk(args);
       ::_exit(r.status >= 0 && r.err.find("not a regular file") != std::string::npos ? 0 : 1);
     }
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 500 && (ended = ::waitpid(run, &status, WNOHANG)) == 0; ++i) std::this_thread::sleep_for(10ms);
-    if (ended == 0) {
-      ::kill(run, SIGKILL);
-      ::waitpid(run, &status, 0);
+    const std::optional<int> status = EndWithin5s(run);
+    if (!status) {
       ADD_FAILURE() << command << " waited for a writer";
       continue;
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << command;
   }
 }
 
