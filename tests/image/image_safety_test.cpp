@@ -143,14 +143,14 @@ TEST(ImageLock, OpenLockedFollowsAFileRenamedOverTheOneItOpened) {
 // it where the signal can wait or the new file has no name; a kill of its
 // whole group may leave the new file under its temporary name, which the next
 // replace removes. Returns how many kills left one.
-int KillReplacesAtRandom(int signal, bool unnamed, bool group, int rounds = 40) {
+int KillReplacesAtRandom(int signal, bool unnamed, bool group, int rounds = 40, unsigned seed = 5) {
   test::TempDir dir;
   std::vector<uint8_t> old(1 << 20, 0x11), now(1 << 20, 0x22);
   std::string path = dir.Write("disk.d88", old);
   auto start = std::chrono::steady_clock::now();
   ReplaceFile(path, old);
   auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-  std::mt19937 random(5);
+  std::mt19937 random(seed);
   struct Subreaper {  // a child's orphans become ours to wait for
     Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
     ~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
@@ -195,9 +195,15 @@ TEST(ImageReplace, AKilledCommitLeavesTheOldImageOrTheNewAndNoOtherFile) {
 
 TEST(ImageReplace, WhatAKillOfTheWholeGroupLeavesTheNextReplaceRemoves) {
   KillReplacesAtRandom(SIGKILL, true, true, 25);
-  // Without unnamed files a kill often falls while the new file has a name.
-  EXPECT_GT(KillReplacesAtRandom(SIGKILL, false, true, 25), 0);
-  EXPECT_GT(KillReplacesAtRandom(SIGKILL, false, false, 25), 0);
+  // Without unnamed files a kill often falls while the new file has a name;
+  // on a loaded machine the instants drawn may all miss it, so further draws
+  // are made until one falls there.
+  for (bool group : {true, false}) {
+    int leftovers = 0;
+    for (unsigned seed = 5; seed < 15 && leftovers == 0; ++seed)
+      leftovers = KillReplacesAtRandom(SIGKILL, false, group, 25, seed);
+    EXPECT_GT(leftovers, 0) << (group ? "group" : "process");
+  }
 }
 
 TEST(ImageReplace, ALeftoverIsRemovedOnlyWhenItsNameTellsItAndNoRunHoldsIt) {
