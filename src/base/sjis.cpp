@@ -13,14 +13,6 @@ uint16_t JisToSjis(uint16_t jis) {
   return static_cast<uint16_t>((lead & 0xFF) << 8 | (trail & 0xFF));
 }
 
-size_t SjisCharLength(std::string_view s, size_t at) {
-  return IsSjisLead(static_cast<uint8_t>(s[at])) && at + 1 < s.size() ? 2 : 1;
-}
-
-size_t SjisWholeCharLength(std::string_view s, size_t at) {
-  return SjisCharLength(s, at) == 2 && IsSjisTrail(static_cast<uint8_t>(s[at + 1])) ? 2 : 1;
-}
-
 std::string_view SjisFirstColumns(std::string_view s, size_t columns) {
   size_t end = 0;
   while (end < s.size() && end + SjisCharLength(s, end) <= columns) end += SjisCharLength(s, end);

@@ -34,9 +34,13 @@ uint16_t JisToSjis(uint16_t jis);
 
 // The length of the character at `at` as the converter and the terminal read
 // it: 2 for a lead byte with any byte after it, else 1.
-size_t SjisCharLength(std::string_view s, size_t at);
+constexpr size_t SjisCharLength(std::string_view s, size_t at) {
+  return IsSjisLead(static_cast<uint8_t>(s[at])) && at + 1 < s.size() ? 2 : 1;
+}
 // 2 only for a lead byte followed by a trail byte: a whole double-byte character.
-size_t SjisWholeCharLength(std::string_view s, size_t at);
+constexpr size_t SjisWholeCharLength(std::string_view s, size_t at) {
+  return SjisCharLength(s, at) == 2 && IsSjisTrail(static_cast<uint8_t>(s[at + 1])) ? 2 : 1;
+}
 
 // The longest start of `s` made of whole characters that takes at most
 // `columns` terminal columns, one a byte.

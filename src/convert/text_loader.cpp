@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "base/sjis.h"
@@ -32,8 +33,6 @@ size_t CharacterBoundaryCut(const uint8_t* text) {
   }
 }
 
-bool EndsText(char c) { return c == kEndOfFileMark || static_cast<uint8_t>(c) == EndOfTextMark; }
-
 // Where the text in `bytes` ends before the end of its file, and why: the
 // first ^Z, and in Shift-JIS the first 0xFF; in UTF-16 a ^Z character.
 struct EarlyEnd {
@@ -47,8 +46,10 @@ EarlyEnd FindEnd(std::string_view bytes, TextForm form) {
       if (bytes[i + high] == 0 && bytes[i + 1 - high] == kEndOfFileMark) return {i, TextEnd::EndOfFileMark};
     return {bytes.size(), TextEnd::FileEnd};
   }
-  const size_t at = form == TextForm::Sjis ? bytes.find_first_of(std::string_view("\x1A\xFF", 2))
-                                           : bytes.find(kEndOfFileMark);
+  // Each mark looked for on its own: one pass of the C library's search each.
+  size_t at = bytes.find(kEndOfFileMark);
+  if (form == TextForm::Sjis)
+    at = std::min(at, bytes.substr(0, at).find(static_cast<char>(EndOfTextMark)));
   if (at == std::string_view::npos) return {bytes.size(), TextEnd::FileEnd};
   return {at, bytes[at] == kEndOfFileMark ? TextEnd::EndOfFileMark : TextEnd::EndOfTextMark};
 }
@@ -76,39 +77,67 @@ LoadedText LoadText(std::string_view bytes, TextEncoding encoding, uint8_t* text
     loaded.endLine = static_cast<uint32_t>(std::count(sjis.begin(), sjis.end(), kLineFeed) + 1);
 
   // Carriage returns vanish wherever they stand; ^Z, 0xFF and the end of the
-  // text read as the end mark.
+  // text read as the end mark. Between a carriage return, a lost character and
+  // the next, the bytes go over as one piece.
   uint8_t* text = textBuffer;
   std::vector<std::pair<size_t, LostCharacter>> lostAt;  // where each lost character was stored
   const std::vector<LostCharacter>& lost = converted.lost;
   auto next = lost.begin();
+  const size_t ends = std::min(sjis.find(kEndOfFileMark), sjis.find(static_cast<char>(EndOfTextMark)));
+  const std::string_view kept = sjis.substr(0, ends);
   size_t count = 0, skipped = 0;
   bool sawLineFeed = false;
   size_t lastLineFeed = 0;
-  for (size_t i = 0;; ++i) {
-    if (i < sjis.size() && sjis[i] == kCarriageReturn) continue;
-    if (i == sjis.size() || EndsText(sjis[i])) {
+  // Stores what is left of kept[i, j) after the `from` bytes skipped; false
+  // when the text is full and cut.
+  auto take = [&](size_t i, size_t j) {
+    const size_t skip = std::min(j - i, from - skipped);
+    skipped += skip;
+    i += skip;
+    const size_t n = std::min(j - i, static_cast<size_t>(kTextLimit) - count);
+    std::memcpy(text + count, kept.data() + i, n);
+    // The byte that fills the text is stored but, as the cut comes first, not looked at.
+    const bool fills = count + n == static_cast<size_t>(kTextLimit);
+    const size_t looked = n - (fills && n > 0 ? 1 : 0);
+    if (const void* lf = ::memrchr(kept.data() + i, kLineFeed, looked)) {
+      sawLineFeed = true;
+      lastLineFeed = count + static_cast<size_t>(static_cast<const char*>(lf) - (kept.data() + i));
+    }
+    count += n;
+    if (!fills) return true;
+    const size_t cut = sawLineFeed ? lastLineFeed + 1 : CharacterBoundaryCut(text);
+    text[cut] = EndOfTextMark;
+    loaded.load = TextLoad::Cut;
+    count = cut;
+    return false;
+  };
+  size_t i = 0;
+  for (;;) {
+    // (A lost character is never a carriage return; were one, it would be passed as one.)
+    const bool waits = next != lost.end() && next->at >= i;
+    const size_t stop = std::min(waits ? next->at : kept.size(), kept.size());
+    const size_t cr = kept.substr(0, stop).find(kCarriageReturn, i);
+    const size_t j = std::min(cr, stop);
+    if (!take(i, j)) break;
+    i = j;
+    if (i == kept.size()) {
       text[count] = EndOfTextMark;
       break;
     }
-    const bool isLost = next != lost.end() && next->at == i;
-    if (isLost) ++next;
-    if (skipped < from) {
-      ++skipped;
+    if (i == cr) {
+      ++i;
       continue;
     }
-    if (isLost) lostAt.push_back({count, *(next - 1)});
-    text[count] = static_cast<uint8_t>(sjis[i]);
-    if (++count == static_cast<size_t>(kTextLimit)) {
-      const size_t cut = sawLineFeed ? lastLineFeed + 1 : CharacterBoundaryCut(text);
-      text[cut] = EndOfTextMark;
-      loaded.load = TextLoad::Cut;
-      count = cut;
-      break;
+    // A lost character: stored where it falls, its place kept.
+    ++next;
+    if (skipped < from) {
+      ++skipped;
+      ++i;
+      continue;
     }
-    if (sjis[i] == kLineFeed) {
-      sawLineFeed = true;
-      lastLineFeed = count - 1;
-    }
+    lostAt.push_back({count, *(next - 1)});
+    if (!take(i, i + 1)) break;
+    ++i;
   }
   for (const auto& [at, character] : lostAt)
     if (at < count) loaded.lost.push_back(character);

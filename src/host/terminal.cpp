@@ -84,24 +84,33 @@ void TerminalOutput::Sequence(const std::string& seq, std::string& out) {
   }
 }
 
+TerminalOutput::Shown TerminalOutput::Show(std::string_view bytes) const {
+  Shown s;
+  const std::string utf8 = SjisCharForTerminal(bytes, TerminalCharset::Utf8);
+  const char32_t cp = utf8.empty() ? U'?' : DecodeUtf8(utf8);
+  std::string shown = charset_ == TerminalCharset::Utf8 ? utf8 : SjisCharForTerminal(bytes, charset_);
+  // No character, or a C1 control: never let it reach the terminal.
+  // (No character of the code takes more than the slot's four bytes.)
+  if (shown.empty() || (cp >= 0x80 && cp <= 0x9F) || shown.size() > sizeof s.bytes) shown.assign(bytes.size(), '?');
+  else if (const int width = TerminalWidth(cp); width >= 0 && width != static_cast<int>(bytes.size()) && shown.size() > 1)
+    s.placed = true;
+  s.size = static_cast<uint8_t>(shown.size());
+  shown.copy(s.bytes, sizeof s.bytes);
+  return s;
+}
+
 void TerminalOutput::Character(std::string_view bytes, std::string& out) {
-  const int expected = static_cast<int>(bytes.size());
-  column_ += expected;
+  column_ += static_cast<int>(bytes.size());
   if (charset_ == TerminalCharset::Sjis) {
     out.append(bytes);
     return;
   }
-  const std::string utf8 = SjisCharForTerminal(bytes, TerminalCharset::Utf8);
-  const char32_t cp = utf8.empty() ? U'?' : DecodeUtf8(utf8);
-  const std::string shown = charset_ == TerminalCharset::Utf8 ? utf8 : SjisCharForTerminal(bytes, charset_);
-  // No character, or a C1 control: never let it reach the terminal.
-  if (shown.empty() || (cp >= 0x80 && cp <= 0x9F)) {
-    out.append(bytes.size(), '?');
-    return;
-  }
-  out += shown;
-  const int width = TerminalWidth(cp);
-  if (width >= 0 && width != expected && shown.size() > 1) out += "\x1b[" + std::to_string(column_) + "G";
+  const auto code = static_cast<uint16_t>(bytes.size() == 2 ? static_cast<uint8_t>(bytes[0]) << 8 | static_cast<uint8_t>(bytes[1])
+                                                             : static_cast<uint8_t>(bytes[0]));
+  Shown& slot = shown_[(code ^ code >> 8) % kShownSlots];
+  if (slot.code != code) slot = Show(bytes), slot.code = code;
+  out.append(slot.bytes, slot.size);
+  if (slot.placed) out += "\x1b[" + std::to_string(column_) + "G";
 }
 
 std::string TerminalOutput::Translate(std::string_view sjis) {

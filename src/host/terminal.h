@@ -3,6 +3,8 @@
 #pragma once
 #include <termios.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "base/console.h"
@@ -22,9 +24,22 @@ class TerminalOutput {
   std::string Translate(std::string_view sjis);
 
  private:
+  // What a character shows as, worked out at its first showing: a screen
+  // shows its few characters many times, and each way through the
+  // conversion costs more than the rest of the character.
+  struct Shown {
+    uint16_t code = 0;  // the Shift-JIS bytes, one or two; 0 for a slot not yet filled
+    uint8_t size = 0;
+    bool placed = false;  // the terminal's width differs: the cursor is set after it
+    char bytes[4] = {};
+  };
+  static constexpr size_t kShownSlots = 256;
+
   void Character(std::string_view bytes, std::string& out);
+  Shown Show(std::string_view bytes) const;
   void Sequence(const std::string& seq, std::string& out);
   TerminalCharset charset_;
+  std::array<Shown, kShownSlots> shown_{};
   std::string pending_;  // a sequence or a double-byte character not yet complete
   int column_ = 1;
 };
