@@ -230,7 +230,17 @@ int LinkAndRenameApart(int fd, const std::string& temp, const std::string& path)
   constexpr size_t kChildStack = 64 * 1024;
   void* stack = ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (stack == MAP_FAILED) return LinkAndRename(&job);
+  // The child runs where this one runs, so that neither has to wake the other
+  // on another processor: in a virtual machine that costs more than the rest.
+  cpu_set_t allowed, here;
+  bool pinned = false;
+  if (const int cpu = ::sched_getcpu(); cpu >= 0 && cpu < CPU_SETSIZE && ::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    CPU_ZERO(&here);
+    CPU_SET(cpu, &here);
+    pinned = ::sched_setaffinity(0, sizeof here, &here) == 0;
+  }
   pid_t child = ::clone(LinkAndRename, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
+  if (pinned) ::sched_setaffinity(0, sizeof allowed, &allowed);
   int ended = -1;
   if (child < 0) {
     ended = LinkAndRename(&job);
