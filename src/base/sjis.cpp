@@ -2,17 +2,6 @@
 
 namespace rovak {
 
-uint16_t JisToSjis(uint16_t jis) {
-  int row = jis >> 8, cell = jis & 0xFF;
-  int lead = ((row + 1) >> 1) + (row <= 0x5E ? 0x70 : 0xB0);
-  int trail;
-  if (row & 1)
-    trail = cell + (cell >= 0x60 ? 0x20 : 0x1F);
-  else
-    trail = cell + 0x7E;
-  return static_cast<uint16_t>((lead & 0xFF) << 8 | (trail & 0xFF));
-}
-
 std::string_view SjisFirstColumns(std::string_view s, size_t columns) {
   size_t end = 0;
   while (end < s.size() && end + SjisCharLength(s, end) <= columns) end += SjisCharLength(s, end);

@@ -30,7 +30,12 @@ constexpr uint16_t SjisToJis(uint8_t lead, uint8_t trail) {
   }
   return static_cast<uint16_t>((row & 0xFF) << 8 | (cell & 0xFF));
 }
-uint16_t JisToSjis(uint16_t jis);
+constexpr uint16_t JisToSjis(uint16_t jis) {
+  const int row = jis >> 8, cell = jis & 0xFF;
+  const int lead = ((row + 1) >> 1) + (row <= 0x5E ? 0x70 : 0xB0);
+  const int trail = row & 1 ? cell + (cell >= 0x60 ? 0x20 : 0x1F) : cell + 0x7E;
+  return static_cast<uint16_t>((lead & 0xFF) << 8 | (trail & 0xFF));
+}
 
 // The length of the character at `at` as the converter and the terminal read
 // it: 2 for a lead byte with any byte after it, else 1.

@@ -25,38 +25,41 @@ bool IsPadding(const std::vector<uint16_t>& c, size_t i) {
 
 std::string CodesToText(std::span<const uint8_t> view, const TextLayout& layout) {
   const std::vector<uint16_t> c = ViewCodes(view);
-  std::string text;
-  text.reserve(view.size());  // no code gives more than its own two bytes
+  // No code gives more than its own two bytes: the text is written into its
+  // room and cut to what was written.
+  std::string text(view.size(), '\0');
+  char* out = text.data();
   bool oddHalf = false;  // as the converter counted it
   for (size_t i = 0; i < c.size(); ++i) {
     const uint16_t code = c[i];
     if (code == LineStartCode) {
       const bool wrap = i > 0 && c[i - 1] != LineEndCode && i + 1 < c.size();
-      if (wrap && layout.keepWraps) text += kLineFeed;
+      if (wrap && layout.keepWraps) *out++ = kLineFeed;
       oddHalf = false;
     } else if (code == LineEndCode) {
-      text += kLineFeed;
+      *out++ = kLineFeed;
       oddHalf = false;
     } else if (code == HalfBlankCode) {
       if (oddHalf && IsPadding(c, i)) {
         oddHalf = false;
         continue;
       }
-      text += kBlank;
+      *out++ = kBlank;
       oddHalf = !oddHalf;
     } else if (IsHalfAscii(code)) {
-      text += static_cast<char>(Cell(code));
+      *out++ = static_cast<char>(Cell(code));
       oddHalf = !oddHalf;
     } else if (IsHalfKatakana(code)) {
-      text += static_cast<char>(Cell(code) + 0x80);
+      *out++ = static_cast<char>(Cell(code) + 0x80);
       oddHalf = !oddHalf;
     } else {
       const uint16_t sjis = JisToSjis(code);
-      text += static_cast<char>(sjis >> 8);
-      text += static_cast<char>(sjis);
+      *out++ = static_cast<char>(sjis >> 8);
+      *out++ = static_cast<char>(sjis);
       oddHalf = false;
     }
   }
+  text.resize(static_cast<size_t>(out - text.data()));
   return text;
 }
 

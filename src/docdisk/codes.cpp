@@ -47,14 +47,6 @@ constexpr uint8_t kFirstCell = 0x21, kLastCell = 0x7E;
 
 constexpr std::array<uint8_t, 256> EbcdicToAscii = Inverse(AsciiToEbcdic);
 
-uint8_t LeadToRow(uint8_t lead) {
-  if (lead < 0x7D) return static_cast<uint8_t>(lead - 0x3F);
-  if (lead == 0x7E) return 0x3E;
-  if (lead <= 0x9F) return static_cast<uint8_t>(lead - 0x41);
-  if (lead <= 0xDF) return lead;
-  return static_cast<uint8_t>(lead - 0x81);
-}
-
 void SjisToDocCode(uint8_t* text, int length) {
   for (int i = 0; i + 1 < length; i += 2) {
     uint16_t jis = SjisPairCode(text[i], text[i + 1]);
@@ -63,31 +55,48 @@ void SjisToDocCode(uint8_t* text, int length) {
   }
 }
 
+namespace {
+// Through plain pointers: a store through the drive's arrays could otherwise
+// be the table's byte, read again for every byte.
+void Translate(const std::array<uint8_t, 256>& table, const uint8_t* from, uint8_t* to, int count) {
+  const uint8_t* t = table.data();
+  for (int i = 0; i < count; ++i) to[i] = t[from[i]];
+}
+}  // namespace
+
 int ViewToDisk(DriveState& drive, int offset, int count) {
-  for (int i = 0; i < count; ++i) drive.sectorBuffer[offset + i] = AsciiToEbcdic[drive.view[offset + i]];
+  Translate(AsciiToEbcdic, drive.view + offset, drive.sectorBuffer.data() + offset, count);
   return count;
 }
 
 int DiskToView(DriveState& drive, int offset, int count) {
-  for (int i = 0; i < count; ++i) drive.view[offset + i] = EbcdicToAscii[drive.sectorBuffer[offset + i]];
+  Translate(EbcdicToAscii, drive.sectorBuffer.data() + offset, drive.view + offset, count);
   return count;
 }
 
 namespace {
-bool IsDocLead(uint8_t b) { return (b >= 0x60 && b <= 0x9F && b != 0x7D && b != 0x7F) || b >= 0xE0; }
+constexpr bool IsDocLead(uint8_t b) { return (b >= 0x60 && b <= 0x9F && b != 0x7D && b != 0x7F) || b >= 0xE0; }
+// The row of each lead byte, 0 for a byte that leads no document character:
+// a reading of a document asks it of every pair.
+constexpr std::array<uint8_t, 256> kLeadRows = [] {
+  std::array<uint8_t, 256> rows{};
+  for (int b = 0; b < 256; ++b)
+    if (IsDocLead(static_cast<uint8_t>(b))) rows[b] = LeadToRow(static_cast<uint8_t>(b));
+  return rows;
+}();
 }  // namespace
 
 uint16_t DocCode(uint8_t lead, uint8_t trail) {
-  if (!IsDocLead(lead) || trail < kFirstCell || trail > kLastCell) return 0;
-  return static_cast<uint16_t>(LeadToRow(lead) << 8 | trail);
+  const uint8_t row = kLeadRows[lead];
+  if (row == 0 || trail < kFirstCell || trail > kLastCell) return 0;
+  return static_cast<uint16_t>(row << 8 | trail);
 }
 
 std::vector<uint16_t> ViewCodes(std::span<const uint8_t> view) {
-  std::vector<uint16_t> codes;
-  codes.reserve(view.size() / 2);
-  for (size_t i = 0; i + 1 < view.size(); i += 2) {
-    const uint16_t code = DocCode(view[i], view[i + 1]);
-    codes.push_back(code != 0 ? code : SubstituteCode);
+  std::vector<uint16_t> codes(view.size() / 2);
+  for (size_t k = 0; k < codes.size(); ++k) {
+    const uint16_t code = DocCode(view[2 * k], view[2 * k + 1]);
+    codes[k] = code != 0 ? code : SubstituteCode;
   }
   return codes;
 }

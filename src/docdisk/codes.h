@@ -45,7 +45,13 @@ constexpr uint8_t RowToLead(uint8_t row) {
   if (row <= 0x5E) return static_cast<uint8_t>(row + 0x41);
   return static_cast<uint8_t>(row + 0x81);
 }
-uint8_t LeadToRow(uint8_t lead);
+constexpr uint8_t LeadToRow(uint8_t lead) {
+  if (lead < 0x7D) return static_cast<uint8_t>(lead - 0x3F);
+  if (lead == 0x7E) return 0x3E;
+  if (lead <= 0x9F) return static_cast<uint8_t>(lead - 0x41);
+  if (lead <= 0xDF) return lead;
+  return static_cast<uint8_t>(lead - 0x81);
+}
 // The JIS form of a text-view pair, or 0 when the pair is no document character.
 uint16_t DocCode(uint8_t lead, uint8_t trail);
 

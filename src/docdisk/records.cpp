@@ -25,7 +25,7 @@ int WideNumber(const uint8_t* field, int digits) {
   return value;
 }
 
-bool TextIs(const std::string& sjis, const char* utf8) { return sjis.starts_with(Sjis(utf8)); }
+
 }  // namespace
 
 VolumeInfo DecodeVolumeRecord(const Record& r) {
@@ -64,11 +64,13 @@ IndexEntry DecodeIndexEntry(const Record& r) {
   d.titleUnit = r[e::kTitleUnit];
 
   FormatSettings& f = d.format;
+  // The words in Shift-JIS, converted once for the run: a listing decodes every record of the index.
+  static const std::string kB4 = Sjis("Ｂ４"), kB5 = Sjis("Ｂ５"), kPortrait = Sjis("縦"), kHorizontal = Sjis("横書");
   const std::string paper = DocumentText(r.data() + e::kPaper, e::kPaperSize);
-  f.paperSize = TextIs(paper, "Ｂ４") ? 2 : TextIs(paper, "Ｂ５") ? 3 : 1;
-  f.paperOrientation = TextIs(DocumentText(r.data() + e::kOrientation, e::kOrientationSize), "縦") ? 1 : 2;
+  f.paperSize = paper.starts_with(kB4) ? 2 : paper.starts_with(kB5) ? 3 : 1;
+  f.paperOrientation = DocumentText(r.data() + e::kOrientation, e::kOrientationSize).starts_with(kPortrait) ? 1 : 2;
   f.writingDirection =
-      TextIs(DocumentText(r.data() + e::kWritingDirection, e::kWritingDirectionSize), "横書") ? 1 : 2;
+      DocumentText(r.data() + e::kWritingDirection, e::kWritingDirectionSize).starts_with(kHorizontal) ? 1 : 2;
   auto number = [&](int at, int bytes) {
     const std::string sjis = DocumentText(r.data() + at, bytes);
     return ParseWideDigits(reinterpret_cast<const uint8_t*>(sjis.data()), bytes);
