@@ -1,5 +1,7 @@
 #include "base/charset.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "base/iconv.h"
@@ -30,7 +32,15 @@ bool Convert(Iconv& d, std::string_view in, std::string& out) {
 
 }  // namespace
 
+namespace {
+// ASCII reads the same in both codes: no conversion, and no module to load for it.
+bool Ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+}  // namespace
+
 std::string Sjis(std::string_view utf8) {
+  if (Ascii(utf8)) return std::string(utf8);
   std::string out;
   if (!Convert(ToSjis(), utf8, out))
     throw std::logic_error("text without a Shift-JIS form: " + std::string(utf8));
@@ -38,6 +48,7 @@ std::string Sjis(std::string_view utf8) {
 }
 
 std::string SjisToUtf8(std::string_view sjis) {
+  if (Ascii(sjis)) return std::string(sjis);
   std::string out;
   if (Convert(FromSjis(), sjis, out)) return out;
   // Character by character, so that each byte without a character shows as "?".

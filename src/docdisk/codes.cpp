@@ -42,7 +42,6 @@ constexpr bool IsPermutation(const std::array<uint8_t, 256>& table) {
 }
 static_assert(IsPermutation(AsciiToEbcdic), "every disk byte must come from exactly one view byte");
 
-constexpr uint8_t kFirstCell = 0x21, kLastCell = 0x7E;
 }  // namespace
 
 constexpr std::array<uint8_t, 256> EbcdicToAscii = Inverse(AsciiToEbcdic);
@@ -74,30 +73,9 @@ int DiskToView(DriveState& drive, int offset, int count) {
   return count;
 }
 
-namespace {
-constexpr bool IsDocLead(uint8_t b) { return (b >= 0x60 && b <= 0x9F && b != 0x7D && b != 0x7F) || b >= 0xE0; }
-// The row of each lead byte, 0 for a byte that leads no document character:
-// a reading of a document asks it of every pair.
-constexpr std::array<uint8_t, 256> kLeadRows = [] {
-  std::array<uint8_t, 256> rows{};
-  for (int b = 0; b < 256; ++b)
-    if (IsDocLead(static_cast<uint8_t>(b))) rows[b] = LeadToRow(static_cast<uint8_t>(b));
-  return rows;
-}();
-}  // namespace
-
-uint16_t DocCode(uint8_t lead, uint8_t trail) {
-  const uint8_t row = kLeadRows[lead];
-  if (row == 0 || trail < kFirstCell || trail > kLastCell) return 0;
-  return static_cast<uint16_t>(row << 8 | trail);
-}
-
 std::vector<uint16_t> ViewCodes(std::span<const uint8_t> view) {
   std::vector<uint16_t> codes(view.size() / 2);
-  for (size_t k = 0; k < codes.size(); ++k) {
-    const uint16_t code = DocCode(view[2 * k], view[2 * k + 1]);
-    codes[k] = code != 0 ? code : SubstituteCode;
-  }
+  for (size_t k = 0; k < codes.size(); ++k) codes[k] = ViewCode(view[2 * k], view[2 * k + 1]);
   return codes;
 }
 

@@ -52,8 +52,28 @@ constexpr uint8_t LeadToRow(uint8_t lead) {
   if (lead <= 0xDF) return lead;
   return static_cast<uint8_t>(lead - 0x81);
 }
+constexpr bool IsDocLead(uint8_t b) { return (b >= 0x60 && b <= 0x9F && b != 0x7D && b != 0x7F) || b >= 0xE0; }
+// The row of each lead byte, 0 for a byte that leads no document character:
+// a reading of a document asks it of every pair.
+inline constexpr std::array<uint8_t, 256> kLeadRows = [] {
+  std::array<uint8_t, 256> rows{};
+  for (int b = 0; b < 256; ++b)
+    if (IsDocLead(static_cast<uint8_t>(b))) rows[b] = LeadToRow(static_cast<uint8_t>(b));
+  return rows;
+}();
+constexpr uint8_t kFirstCell = 0x21, kLastCell = 0x7E;
+
 // The JIS form of a text-view pair, or 0 when the pair is no document character.
-uint16_t DocCode(uint8_t lead, uint8_t trail);
+constexpr uint16_t DocCode(uint8_t lead, uint8_t trail) {
+  const uint8_t row = kLeadRows[lead];
+  if (row == 0 || trail < kFirstCell || trail > kLastCell) return 0;
+  return static_cast<uint16_t>(row << 8 | trail);
+}
+// The same, SubstituteCode for a place that holds no document character.
+constexpr uint16_t ViewCode(uint8_t lead, uint8_t trail) {
+  const uint16_t code = DocCode(lead, trail);
+  return code != 0 ? code : SubstituteCode;
+}
 
 // The JIS forms of a stream of text-view pairs; a place that holds no
 // document character reads as SubstituteCode.

@@ -64,8 +64,9 @@ IndexEntry DecodeIndexEntry(const Record& r) {
   d.titleUnit = r[e::kTitleUnit];
 
   FormatSettings& f = d.format;
-  // The words in Shift-JIS, converted once for the run: a listing decodes every record of the index.
-  static const std::string kB4 = Sjis("Ｂ４"), kB5 = Sjis("Ｂ５"), kPortrait = Sjis("縦"), kHorizontal = Sjis("横書");
+  // The words as the record holds them, in Shift-JIS: "Ｂ４", "Ｂ５", "縦", "横書".
+  constexpr std::string_view kB4 = "\x82\x61\x82\x53", kB5 = "\x82\x61\x82\x54", kPortrait = "\x8F\x63",
+                             kHorizontal = "\x89\xA1\x8F\x91";
   const std::string paper = DocumentText(r.data() + e::kPaper, e::kPaperSize);
   f.paperSize = paper.starts_with(kB4) ? 2 : paper.starts_with(kB5) ? 3 : 1;
   f.paperOrientation = DocumentText(r.data() + e::kOrientation, e::kOrientationSize).starts_with(kPortrait) ? 1 : 2;
