@@ -221,10 +221,11 @@ int LinkAndRename(void* arg) {
 // name of its own between the link and the rename. Both are done by a child
 // process: a kill of this one alone cannot fall between them (a kill of the
 // whole group can, and the next run removes what it leaves). The child shares
-// this one's memory, descriptors and folder, and runs on a small stack of its
-// own while this one waits (copying the page tables, or even the table of
-// descriptors, for it would cost more than the rest of the replace). -1 when
-// the child ended otherwise.
+// this one's memory and runs on a small stack of its own while this one waits
+// (copying the page tables for it would cost more than the rest of the
+// replace). It does not share the descriptors too, which would save a little
+// more: no memory debugger could run the program then. -1 when the child
+// ended otherwise.
 int LinkAndRenameApart(int fd, const std::string& temp, const std::string& path) {
   const std::string self = ProcSelfFd(fd);
   LinkAndRenameJob job{fd, self.c_str(), temp.c_str(), path.c_str()};
@@ -240,7 +241,7 @@ int LinkAndRenameApart(int fd, const std::string& temp, const std::string& path)
     CPU_SET(cpu, &here);
     pinned = ::sched_setaffinity(0, sizeof here, &here) == 0;
   }
-  pid_t child = ::clone(LinkAndRename, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | CLONE_FILES | CLONE_FS | SIGCHLD, &job);
+  pid_t child = ::clone(LinkAndRename, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
   if (pinned) ::sched_setaffinity(0, sizeof allowed, &allowed);
   int ended = -1;
   if (child < 0) {
