@@ -410,8 +410,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool ReadsAsCp932(std::string_view s) {
+  // Into the C library's own wide characters: one step of conversion, where
+  // UTF-32 would take a second.
   thread_local std::unique_ptr<Iconv> d;
-  return Opened(d, kUtf32, "CP932").Converts(s);
+  return Opened(d, "WCHAR_T", "CP932").Converts(s);
 }
 
 std::optional<TextEncoding> ParseTextEncoding(std::string_view name) {
@@ -458,7 +460,8 @@ TextForm DetectTextForm(std::string_view bytes, TextEncoding choice) {
   if (choice == TextEncoding::Utf8 || bytes.starts_with(kUtf8Mark)) return TextForm::Utf8;
   // A text read byte by byte ends at its first ^Z or 0xFF: it is judged by
   // what comes before them.
-  const std::string_view judged = bytes.substr(0, bytes.find_first_of(std::string_view("\x1A\xFF", 2)));
+  const size_t endOfFile = bytes.find('\x1A');
+  const std::string_view judged = bytes.substr(0, std::min(endOfFile, bytes.substr(0, endOfFile).find('\xFF')));
   const Utf8Scan scan = ScanUtf8(judged);
   if (scan.wellFormed && scan.multiByte && !scan.c1Control && (scan.longSequence || !ReadsAsCp932(judged)))
     return TextForm::Utf8;

@@ -109,10 +109,25 @@ struct KnownIndex {
   }
 };
 
+// TextBuffer between the texts: zeros past what was last stored in it, as
+// the loader and the writer each expect it. Only the bytes stored are
+// cleared, which is all a clearing of the whole buffer would change.
+struct TextRoom {
+  std::unique_ptr<uint8_t[]> bytes = std::make_unique<uint8_t[]>(kTextBufferSize);
+  size_t used = 0;  // bytes from the start that may not be zero
+  uint8_t* Cleared() {
+    std::fill_n(bytes.get(), used, 0);
+    used = 0;
+    return bytes.get();
+  }
+};
+
 // Writes one part as the program's run does, onto the disk in `device`; the
-// line that tells of it. `buffer` is TextBuffer, kTextBufferSize bytes.
+// line that tells of it. The text goes through `room` as the loader left it.
 std::string WritePart(SectorDevice& device, const std::string& image, const Plan& plan, const Part& part,
-                      KnownIndex& known, uint8_t* buffer, const Output& out) {
+                      KnownIndex& known, TextRoom& room, const Output& out) {
+  uint8_t* buffer = room.Cleared();
+  room.used = part.text.size();
   const std::string& file = *part.file;
   DiskSession disk;
   disk.device = &device;
@@ -226,7 +241,7 @@ std::string ReadText(const std::string& file, const Plan& plan, Output& out) {
 // the loader keeps of the text from where the part before it ended. A part
 // keeps only the bytes the loader stored (its text and end mark, or for a
 // text cut short all it stored), not the whole buffer.
-std::vector<Part> LoadParts(const std::string& file, const std::string& bytes, const Plan& plan, uint8_t* buffer,
+std::vector<Part> LoadParts(const std::string& file, const std::string& bytes, const Plan& plan, TextRoom& room,
                             Output& out) {
   std::vector<Part> parts;
   size_t from = 0;
@@ -234,10 +249,12 @@ std::vector<Part> LoadParts(const std::string& file, const std::string& bytes, c
   for (;;) {
     Part part;
     part.file = &file;
-    std::fill_n(buffer, kTextBufferSize, 0);
+    uint8_t* buffer = room.Cleared();
     LoadedText loaded = LoadText(bytes, plan.encoding, buffer, from);
     part.cut = loaded.load == TextLoad::Cut;
-    part.text.assign(buffer, buffer + (part.cut ? static_cast<size_t>(kTextLimit) : loaded.length + 1));
+    // What the loader stored: a text cut short fills the buffer to the limit.
+    room.used = part.cut ? static_cast<size_t>(kTextLimit) : loaded.length + 1;
+    part.text.assign(buffer, buffer + room.used);
     if (parts.empty())
       if (const std::string doubt = NotSjisWords(file, loaded); !doubt.empty()) out.err += "lwdisk: warning: " + doubt + "\n";
     lost.insert(lost.end(), loaded.lost.begin(), loaded.lost.end());
@@ -292,9 +309,9 @@ int Put(const Options& o, Output& out) {
   const Plan plan = MakePlan(o);
   // Every text is read and laid out before the image is locked.
   std::vector<Part> parts;
-  const std::unique_ptr<uint8_t[]> buffer = std::make_unique<uint8_t[]>(kTextBufferSize);
+  TextRoom room;
   for (const std::string& f : plan.files)
-    for (Part& p : LoadParts(f, ReadText(f, plan, out), plan, buffer.get(), out)) parts.push_back(std::move(p));
+    for (Part& p : LoadParts(f, ReadText(f, plan, out), plan, room, out)) parts.push_back(std::move(p));
   auto file = OpenImage(o.files[0], o, Access::Write);
   const std::string image = DiskName(*file);
 
@@ -302,11 +319,7 @@ int Put(const Options& o, Output& out) {
   std::string lines;
   KnownIndex known;
   try {
-    for (const Part& p : parts) {
-      // The buffer as the loader hands it to the writer: zeros past what it stored.
-      std::fill_n(buffer.get(), kTextBufferSize, 0);
-      lines += WritePart(file->device(), image, plan, p, known, buffer.get(), out);
-    }
+    for (const Part& p : parts) lines += WritePart(file->device(), image, plan, p, known, room, out);
   } catch (const DiskError& e) {
     throw Failure{image + ": " + WriteErrorText(*file, e) + "; nothing written"};
   }
