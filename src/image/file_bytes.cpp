@@ -121,34 +121,34 @@ void NewFile::Copy(uint64_t from, uint64_t size) {
     pieces.back().size += size;
     return;
   }
-  pieces.push_back({from, size, {}, {}});
+  pieces.push_back({from, size, {}, {}, {}});
 }
 
 void NewFile::Add(std::vector<uint8_t> bytes) {
   if (bytes.empty()) return;
   const uint64_t size = bytes.size();
-  pieces.push_back({0, size, std::move(bytes), {}});
+  pieces.push_back({0, size, std::move(bytes), {}, {}});
 }
 
 void NewFile::AddView(std::span<const uint8_t> bytes) {
-  if (!bytes.empty()) pieces.push_back({0, bytes.size(), {}, bytes});
+  if (!bytes.empty()) pieces.push_back({0, bytes.size(), {}, bytes, {}});
 }
 
-uint64_t NewFile::size() const {
-  uint64_t total = 0;
-  for (const Piece& p : pieces) total += p.size;
-  return total;
-}
+void NewFile::AddMade(std::function<std::vector<uint8_t>()> make) { pieces.push_back({0, 0, {}, {}, std::move(make)}); }
 
 std::vector<uint8_t> NewFile::Bytes(const ImageSource* old) const {
-  std::vector<uint8_t> out(static_cast<size_t>(size()));
-  size_t at = 0;
+  std::vector<uint8_t> out;
   for (const Piece& p : pieces) {
-    if (p.Copied())
-      old->ReadAt(p.from, std::span(out).subspan(at, static_cast<size_t>(p.size)));
-    else
-      std::copy(p.Own().begin(), p.Own().end(), out.begin() + static_cast<std::ptrdiff_t>(at));
-    at += static_cast<size_t>(p.size);
+    const size_t at = out.size();
+    if (p.make) {
+      const std::vector<uint8_t> made = p.make();
+      out.insert(out.end(), made.begin(), made.end());
+    } else if (p.Copied()) {
+      out.resize(at + static_cast<size_t>(p.size));
+      old->ReadAt(p.from, std::span(out).subspan(at));
+    } else {
+      out.insert(out.end(), p.Own().begin(), p.Own().end());
+    }
   }
   return out;
 }
@@ -164,7 +164,17 @@ void NewFile::WriteTo(int fd, const ImageSource* old, const std::string& path) c
     WriteAll(fd, batch, path);
     batch.clear();
   };
-  for (const Piece& p : pieces) {
+  for (const Piece& piece : pieces) {
+    Piece made;
+    if (piece.make) {
+      try {
+        made.bytes = piece.make();
+      } catch (const ImageError& e) {
+        Fail(path, e.what());
+      }
+      made.size = made.bytes.size();
+    }
+    const Piece& p = piece.make ? made : piece;
     if (!p.Copied() || p.size <= kGathered / 8) {
       if (batch.size() + p.size > kGathered && !batch.empty()) flush();
       if (p.size > kGathered) {

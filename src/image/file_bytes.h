@@ -2,6 +2,7 @@
 // at a time, and the new file as pieces of the old one and bytes of its own.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -54,7 +55,10 @@ struct NewFile {
     uint64_t from = 0, size = 0;  // of the old file, when the piece has no bytes of its own
     std::vector<uint8_t> bytes;
     std::span<const uint8_t> view;  // bytes the image holds, kept while the new file is written
-    bool Copied() const { return bytes.empty() && view.empty(); }
+    // Bytes made when the piece is written, and let go after: a track encoded
+    // again that way is the only one held. Its size is known only then.
+    std::function<std::vector<uint8_t>()> make;
+    bool Copied() const { return bytes.empty() && view.empty() && !make; }
     std::span<const uint8_t> Own() const { return bytes.empty() ? view : std::span<const uint8_t>(bytes); }
   };
   std::vector<Piece> pieces;
@@ -62,10 +66,11 @@ struct NewFile {
   // A range of the old file; joined to the piece before when it follows on.
   void Copy(uint64_t from, uint64_t size);
   void Add(std::vector<uint8_t> bytes);
+  // Bytes that `make` gives when they are written (and each time they are).
+  void AddMade(std::function<std::vector<uint8_t>()> make);
   // Bytes the image holds (a written track's room), not copied: the image
   // must outlive the writing of the new file.
   void AddView(std::span<const uint8_t> bytes);
-  uint64_t size() const;
   // The whole new file in memory, the copies read from `old`.
   std::vector<uint8_t> Bytes(const ImageSource* old) const;
   // Writes the new file at `fd`'s position, the copies from `old` by

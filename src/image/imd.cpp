@@ -332,10 +332,12 @@ NewFile EncodeImd(DiskImage& image) {
   for (const auto& t : image.tracks)
     if (t.Written()) written.push_back(&t);
   std::sort(written.begin(), written.end(), [](const ImageTrack* a, const ImageTrack* b) { return a->offset < b->offset; });
+  // Each written track is encoded again as the new file reaches it, from its
+  // old bytes read then: one is held at a time, however many were written.
   uint64_t at = 0;
   for (const ImageTrack* t : written) {
     file.Copy(at, t->offset - at);
-    file.Add(Reencoded(*t, image.file->Read(t->offset, static_cast<size_t>(t->end - t->offset))));
+    file.AddMade([t, old = image.file] { return Reencoded(*t, old->Read(t->offset, static_cast<size_t>(t->end - t->offset))); });
     at = t->end;
   }
   file.Copy(at, image.file->size() - at);
