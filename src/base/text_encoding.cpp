@@ -498,10 +498,11 @@ Cp932Text TextToCp932(std::string_view bytes, TextForm form) {
 }
 
 bool SjisNeedsPlacing(std::string_view sjis) {
-  for (size_t i = 0; i < sjis.size(); i += SjisCharLength(sjis, i))
-    if (SjisCharLength(sjis, i) == 2 &&
-        (IsUserDefinedLead(static_cast<uint8_t>(sjis[i])) || !IsSjisTrail(static_cast<uint8_t>(sjis[i + 1]))))
-      return true;
+  for (size_t i = 0; i + 1 < sjis.size(); ++i) {  // a lead byte that ends the text is a character alone
+    const auto lead = static_cast<uint8_t>(sjis[i]);
+    if (!IsSjisLead(lead)) continue;
+    if (IsUserDefinedLead(lead) || !IsSjisTrail(static_cast<uint8_t>(sjis[++i]))) return true;
+  }
   return false;
 }
 
