@@ -202,6 +202,33 @@ TEST(LoadText, SaysWhereAndWhyATextEndsBeforeItsFile) {
   EXPECT_EQ(utf8.lost[0].byte, 0xFF);
 }
 
+// A later part of a split text starts `from` stored bytes on: carriage
+// returns are not counted, and a lost character before the start is not the part's.
+TEST(LoadText, APartStartsAfterTheBytesStoredBeforeIt) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t from;
+    std::string text;
+    size_t lost;
+  } cases[] = {
+      {"carriage returns skipped", "ab\r\ncd\r\nef", 3, "cd\nef", 0},
+      {"from within a line", "abcdef", 4, "ef", 0},
+      {"a lost character before the start", "\xF0\x9F\x98\x80\r\nxy\xF0\x9F\x98\x80", 3, "xy\x81\xAC", 1},
+      {"a lost character at the start", "ab\xF0\x9F\x98\x80z", 2, "\x81\xACz", 1},
+      {"everything skipped", "ab\r\n", 9, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> buffer(kTextBufferSize, kUntouched);
+    const LoadedText loaded = LoadText(c.bytes, TextEncoding::Auto, buffer.data(), c.from);
+    const auto mark = std::find(buffer.begin(), buffer.end(), EndOfTextMark);
+    EXPECT_EQ(std::string(buffer.begin(), mark), c.text);
+    EXPECT_EQ(loaded.length, c.text.size());
+    EXPECT_EQ(loaded.lost.size(), c.lost);
+  }
+}
+
 TEST_F(LoadTextFileTest, FileThatCannotBeOpenedEndsTheRun) {
   run_.inputFileName = path_ + ".missing";
   run_.inputFileNameSjis = "memo\x1b[2J.txt";  // a crafted name shows no control characters
