@@ -3,6 +3,7 @@
 // code image of each byte). Every reader and writer takes its places from here.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "docdisk/records.h"
 #include "floppy/geometry.h"
@@ -128,13 +129,14 @@ constexpr uint8_t kBlank = 0x20;
 
 // ---- Document kinds --------------------------------------------------------
 struct KindInfo {
-  const char* text;  // UTF-8; shown in Shift-JIS
-  int cylinderList;  // where the kind's cylinder list starts
+  const char* text;       // UTF-8
+  std::string_view sjis;  // the same in Shift-JIS, as the list shows it (a test holds the two together)
+  int cylinderList;       // where the kind's cylinder list starts
 };
 constexpr KindInfo kKinds[] = {
-    {"標準", entry::kCylinderList},       // Standard
-    {"自由", entry::kCylinderList},       // Free
-    {"自７", entry::kCylinderListFree7},  // Free7
+    {"標準", "\x95\x57\x8F\x80", entry::kCylinderList},       // Standard
+    {"自由", "\x8E\xA9\x97\x52", entry::kCylinderList},       // Free
+    {"自７", "\x8E\xA9\x82\x56", entry::kCylinderListFree7},  // Free7
 };
 constexpr const KindInfo& Kind(DocumentKind k) { return kKinds[static_cast<int>(k)]; }
 

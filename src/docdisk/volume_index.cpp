@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/charset.h"
 #include "docdisk/codes.h"
 #include "docdisk/cylinders.h"
 #include "docdisk/record_io.h"
@@ -13,7 +12,7 @@ namespace rovak {
 
 namespace {
 template <size_t N>
-void CopyText(char (&field)[N], const std::string& text) {
+void CopyText(char (&field)[N], std::string_view text) {
   std::memset(field, 0, N);
   std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
@@ -42,7 +41,7 @@ DocumentRow ReadIndexRecord(DiskSession& disk, int p) {
   CopyText(row.title, row.entry.title);
   CopyText(row.paperText, row.entry.paperText);
   row.kind = row.entry.kind;
-  CopyText(row.kindText, Sjis(lw::Kind(row.kind).text));
+  CopyText(row.kindText, lw::Kind(row.kind).sjis);
   row.head = static_cast<uint8_t>(at.head);
   row.sector = static_cast<uint8_t>(at.sector);
   return row;
@@ -53,9 +52,9 @@ const DocumentList& ReadIndex(DiskSession& disk, const std::function<void()>& re
   list = DocumentList{};
   DocumentRow& fresh = list.row[0];
   CopyText(fresh.documentId, std::string("0000000000"));
-  CopyText(fresh.title, Sjis("【　新　規　文　書　】　　　　　　　　　"));
-  CopyText(fresh.paperText, Sjis("Ａ４縦"));
-  CopyText(fresh.kindText, Sjis(lw::Kind(DocumentKind::Standard).text));
+  CopyText(fresh.title, kNewDocumentTitle);
+  CopyText(fresh.paperText, kNewDocumentPaper);
+  CopyText(fresh.kindText, lw::Kind(DocumentKind::Standard).sjis);
 
   const int count = DecodeVolumeRecord(disk.volumeRecord).documentCount;
   int r = 1;

@@ -1,6 +1,7 @@
 // Reading the volume record and the index.
 #pragma once
 #include <functional>
+#include <string_view>
 
 #include "docdisk/disk_session.h"
 #include "docdisk/layout.h"
@@ -9,6 +10,13 @@ namespace rovak {
 
 // Reads the volume record into volumeRecord and gives what it says.
 VolumeInfo ReadVolumeInfo(DiskSession& disk);
+
+// Row 0's title and paper, in Shift-JIS as the list shows them: "【　新　規　文　書　】　　　　　　　　　"
+// and "Ａ４縦" (a test holds each to its text).
+constexpr std::string_view kNewDocumentTitle =
+    "\x81\x79\x81\x40\x90\x56\x81\x40\x8B\x4B\x81\x40\x95\xB6\x81\x40\x8F\x91\x81\x40\x81\x7A"
+    "\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40";
+constexpr std::string_view kNewDocumentPaper = "\x82\x60\x82\x53\x8F\x63";
 
 // Reads the index into DocumentList: row 0 the new document (the first free
 // slot, or 0 when none is free), then the documents in slot order, until the

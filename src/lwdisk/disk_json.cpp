@@ -44,7 +44,7 @@ Json DocumentObject(const DocumentRow& d, int thisYear) {
           {"id", Utf8(e.documentId)},
           {"title", Utf8(Trimmed(d.title))},
           {"kind", KindName(d.kind)},
-          {"kindText", Utf8(Sjis(lw::Kind(d.kind).text))},
+          {"kindText", lw::Kind(d.kind).text},
           {"pages", e.pages < 0 ? Json(nullptr) : Json(e.pages)},
           {"date", Utf8(e.date)},
           {"isoDate", OrNull(IsoDate(e.date, thisYear))},

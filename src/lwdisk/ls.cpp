@@ -55,7 +55,7 @@ void ListText(const Listing& v, Output& o, int thisYear) {
   put(" No  Id          Paper   Kind  Pages  Date        " + Padded("Cylinders", cylinderWidth) + "  Title");
   for (const auto& d : v.documents) {
     put(Padded(std::to_string(d.entry.storedNumber), 3, true) + "  " + SafeText(d.entry.documentId) + "  " +
-        Padded(SafeText(d.entry.paperText), 6) + "  " + Sjis(lw::Kind(d.kind).text) + "  " +
+        Padded(SafeText(d.entry.paperText), 6) + "  " + std::string(lw::Kind(d.kind).sjis) + "  " +
         Padded(d.entry.pages < 0 ? "?" : std::to_string(d.entry.pages), 5, true) + "  " +
         Padded(IsoDate(d.entry.date, thisYear).value_or(SafeText(d.entry.date)), 10) + "  " +
         Padded(Cylinders(d), cylinderWidth) + "  " + SafeText(Trimmed(d.title)));
