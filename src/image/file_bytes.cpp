@@ -96,6 +96,10 @@ bool CopyByKernel(int to, int from, uint64_t offset, uint64_t size, const std::s
 }  // namespace
 
 std::vector<uint8_t> ImageSource::Read(uint64_t offset, size_t size) const {
+  // A container's headers and track table lie in the head, read once already.
+  if (headRead_ && offset <= head_.size() && size <= head_.size() - offset)
+    return {head_.begin() + static_cast<std::ptrdiff_t>(offset),
+            head_.begin() + static_cast<std::ptrdiff_t>(offset + size)};
   std::vector<uint8_t> bytes(size);
   ReadAt(offset, bytes);
   return bytes;
@@ -184,11 +188,11 @@ void NewFile::WriteTo(int fd, const ImageSource* old, const std::string& path) c
       const size_t at = batch.size();
       // Room for a whole batch at once: grown step by step it would take up to twice that.
       if (batch.capacity() == 0) batch.reserve(kGathered);
-      batch.resize(at + static_cast<size_t>(p.size));
       if (!p.Copied()) {
-        std::copy(p.Own().begin(), p.Own().end(), batch.begin() + static_cast<std::ptrdiff_t>(at));
+        batch.insert(batch.end(), p.Own().begin(), p.Own().end());
         continue;
       }
+      batch.resize(at + static_cast<size_t>(p.size));
       try {
         old->ReadAt(p.from, std::span(batch).subspan(at));
       } catch (const ImageError& e) {
