@@ -82,7 +82,7 @@ DiskVerdict JudgeDisk(DiskSession& disk, const std::function<std::string()>& loo
   std::string badIndex;
   for (int p = 1; p <= lw::kIndexSlots; ++p) {
     try {
-      const int number = ReadIndexRecord(disk, p).entry.storedNumber;
+      const int number = ReadIndexNumber(disk, p);
       if (number > lw::kIndexSlots && badIndex.empty())
         badIndex = "index slot " + std::to_string(p) + " holds the index number " + std::to_string(number) +
                    ", an index numbers 1 to " + std::to_string(lw::kIndexSlots);

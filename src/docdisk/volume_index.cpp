@@ -47,6 +47,11 @@ DocumentRow ReadIndexRecord(DiskSession& disk, int p) {
   return row;
 }
 
+int ReadIndexNumber(DiskSession& disk, int p) {
+  ReadRecord(disk, lw::kSystemCylinder, lw::IndexSlotPlace(p), disk.drive.workBlock.data());
+  return disk.drive.workBlock[lw::entry::kIndexNumber];
+}
+
 const DocumentList& ReadIndex(DiskSession& disk, const std::function<void()>& recordRead) {
   DocumentList& list = disk.documentList;
   list = DocumentList{};

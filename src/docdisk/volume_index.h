@@ -27,6 +27,9 @@ const DocumentList& ReadIndex(DiskSession& disk, const std::function<void()>& re
 // The record of index slot p (1 to 48), read and decoded; a free slot gives
 // an entry with the index number 0. The title is the record's own.
 DocumentRow ReadIndexRecord(DiskSession& disk, int p);
+// Only the number byte of that record, as it stands: what a judgement of the
+// index asks of every slot, without decoding the rest.
+int ReadIndexNumber(DiskSession& disk, int p);
 
 // A free or free-7 document's title, from the unit that opens with it; a
 // record that names no such unit keeps its own title.
