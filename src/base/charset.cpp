@@ -30,13 +30,11 @@ bool Convert(Iconv& d, std::string_view in, std::string& out) {
   return d.Run(src, left, out);
 }
 
-}  // namespace
-
-namespace {
 // ASCII reads the same in both codes: no conversion, and no module to load for it.
 bool Ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
 }
+
 }  // namespace
 
 std::string Sjis(std::string_view utf8) {

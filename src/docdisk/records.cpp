@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/charset.h"
 #include "docdisk/codes.h"
 #include "docdisk/layout.h"
 
@@ -24,8 +23,6 @@ int WideNumber(const uint8_t* field, int digits) {
   }
   return value;
 }
-
-
 }  // namespace
 
 VolumeInfo DecodeVolumeRecord(const Record& r) {

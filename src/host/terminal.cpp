@@ -108,7 +108,10 @@ void TerminalOutput::Character(std::string_view bytes, std::string& out) {
   const auto code = static_cast<uint16_t>(bytes.size() == 2 ? static_cast<uint8_t>(bytes[0]) << 8 | static_cast<uint8_t>(bytes[1])
                                                              : static_cast<uint8_t>(bytes[0]));
   Shown& slot = shown_[(code ^ code >> 8) % kShownSlots];
-  if (slot.code != code) slot = Show(bytes), slot.code = code;
+  if (slot.code != code) {
+    slot = Show(bytes);
+    slot.code = code;
+  }
   out.append(slot.bytes, slot.size);
   if (slot.placed) out += "\x1b[" + std::to_string(column_) + "G";
 }
