@@ -31,7 +31,10 @@ class UnitWriter {
         pageCount_(s.pageCount),
         lineOnPage_(s.lineOnPage) {}
 
-  int Fill() {
+  // Inlined where the writer is a local: its counters can then stay in
+  // registers, where in a function of its own each byte stored through the
+  // unit's pointer might be one of them and they would be read again.
+  [[gnu::always_inline]] int Fill() {
     std::memset(unit_ + kTextAreaStart, kTextAreaFill, kUnitSize - kTextAreaStart);
     if (s_.carryCount > 0) {
       for (int i = 0; i < s_.carryCount; ++i) Write(s_.carry[i]);
