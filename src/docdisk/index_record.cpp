@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "base/charset.h"
 #include "docdisk/codes.h"
@@ -15,10 +16,16 @@ namespace rovak {
 namespace {
 constexpr int kHeiseiBase = 1988;  // Heisei 1 is 1989
 
-// Stores a program text converted to document code.
+// Stores a program text converted to document code. Each text is converted
+// once a run: a put of many texts writes a record for each.
 void PutDocText(uint8_t* at, const char* utf8) {
-  std::string s = Sjis(utf8);
-  SjisToDocCode(reinterpret_cast<uint8_t*>(s.data()), static_cast<int>(s.size()));
+  static std::unordered_map<std::string, std::string> converted;
+  auto [it, fresh] = converted.try_emplace(utf8);
+  std::string& s = it->second;
+  if (fresh) {
+    s = Sjis(utf8);
+    SjisToDocCode(reinterpret_cast<uint8_t*>(s.data()), static_cast<int>(s.size()));
+  }
   std::memcpy(at, s.data(), s.size());
 }
 

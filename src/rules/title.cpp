@@ -66,15 +66,15 @@ std::string BaseName(std::string_view name) {
 }
 
 void MakeNewDocumentTitle(FormatSettings& f, std::string_view inputFileNameSjis, const Clock& clock) {
-  std::string title = Sjis("変換");
+  static const std::string kHead = Sjis("変換"), kBlank = Sjis("　");  // once a run: put titles many texts
+  std::string title = kHead;
   std::string base = BaseName(inputFileNameSjis);
   ToFullWidth(base);
   title += base;
   std::string wideStamp = TitleTimeStamp(clock);
   ToFullWidth(wideStamp);
   title += wideStamp;
-  const std::string blank = Sjis("　");
-  while (title.size() < kTitleBytes) title += blank;
+  while (title.size() < kTitleBytes) title += kBlank;
   title.resize(kTitleBytes);  // never more: the base name has at most 12 characters
   std::memcpy(f.title, title.data(), kTitleBytes);
   f.title[kTitleBytes] = 0;
