@@ -31,6 +31,7 @@ struct Plan {
   FormatOptions formatOptions;  // the "/X" options, as the program reads them
   std::vector<std::string> files;
   std::optional<std::string> title;        // Shift-JIS, 40 bytes
+  bool titleCut = false;                   // --title was longer than a title holds
   int index = 0;                           // the document overwritten; 0 for new documents
   bool cut = false, split = false;
   bool strict = false;  // refuse a text with a character that has no place on the disk
@@ -60,9 +61,11 @@ std::string PaddedTitle(std::string sjis) {
   return sjis;
 }
 
-std::string WideTitle(const std::string& text) {
+// The title --title gives, full-width; `cut` when it does not fit the field.
+std::string WideTitle(const std::string& text, bool& cut) {
   std::string sjis = FileNameToSjis(text);
   ToFullWidth(sjis);
+  cut = sjis.size() > kTitleBytes;
   return PaddedTitle(sjis);
 }
 
@@ -285,7 +288,7 @@ Plan MakePlan(const Options& o) {
   plan.split = o.Has("split");
   plan.strict = o.Has("strict");
   if (plan.cut && plan.split) throw UsageError{"--cut and --split exclude each other"};
-  if (const auto title = o.Value("title")) plan.title = WideTitle(*title);
+  if (const auto title = o.Value("title")) plan.title = WideTitle(*title, plan.titleCut);
   if (const auto index = o.Value("index")) {
     const std::optional<int> n = PlainNumber(*index, lw::kLastWritableSlot);
     if (!n || *n < 1)
@@ -307,6 +310,9 @@ Plan MakePlan(const Options& o) {
 
 int Put(const Options& o, Output& out) {
   const Plan plan = MakePlan(o);
+  if (plan.titleCut)
+    out.err += "lwdisk: warning: --title is longer than the " + std::to_string(kTitleBytes / 2) +
+               " full-width characters a title holds: each document takes its first ones\n";
   // Every text is read and laid out before the image is locked.
   std::vector<Part> parts;
   TextRoom room;

@@ -123,8 +123,14 @@ TEST(Put, TitleIsTurnedToFullWidthAndFitsTheField) {
   Texts texts;
   test::TempDir dir;
   const std::string image = test::WriteRawImage(dir, "disk.img", test::LanwordImage());
-  ASSERT_EQ(Lwdisk({"put", image, texts.files[2], texts.files[0], "--title", "Memo 1・ﾒﾓ"}).status, 0);
-  ASSERT_EQ(Lwdisk({"put", image, texts.files[2], "--title", std::string(30, 'x')}).status, 0);
+  const auto fits = Lwdisk({"put", image, texts.files[2], texts.files[0], "--title", "Memo 1・ﾒﾓ"});
+  ASSERT_EQ(fits.status, 0);
+  EXPECT_EQ(fits.err, "");
+  // A title cut to the field is said, once for the run.
+  const auto cut = Lwdisk({"put", image, texts.files[2], "--title", std::string(30, 'x')});
+  ASSERT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.err, "lwdisk: warning: --title is longer than the 20 full-width characters a title holds: "
+                     "each document takes its first ones\n");
   EXPECT_EQ(Title(image, 1), Padded("Ｍｅｍｏ　１・メモ"));
   EXPECT_EQ(Title(image, 2), Title(image, 1));  // the same title for each file
   EXPECT_EQ(Title(image, 3), Sjis("ｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘ"));  // cut to 40 bytes
