@@ -56,6 +56,10 @@ int Convert(const Options& o, Output& output) {
     }
   }
   WriteImageFile(to, bytes, o, output);
+  // The mark is no sector's data: a format without one leaves it behind, which is said.
+  if (image.writeProtected && !back.writeProtected)
+    output.err += "lwdisk: warning: " + to + ": " + codec.title +
+                  " images have no write-protect mark: the copy is writable\n";
   if (!o.Has("quiet") && !IsStandardStream(to)) output.out += to + ": " + in + " as " + codec.name + "\n";
   return 0;
 }

@@ -59,6 +59,33 @@ TEST(Protect, SetsAndClearsTheD88ByteAloneAndWritersObeyIt) {
   EXPECT_EQ(Lwdisk({"put", path, text}).status, 0);
 }
 
+// A conversion keeps the mark where the new format has one and says when it cannot.
+TEST(Protect, AConversionKeepsTheMarkOrSaysItIsLeftBehind) {
+  test::TempDir dir;
+  const std::string d88 = dir.Write("disk.d88", D88Of("DISK"));
+  ASSERT_EQ(Lwdisk({"protect", d88, "on", "-q"}).status, 0);
+  struct Case {
+    const char* to;
+    std::string says;   // on stderr, "" for nothing
+    bool stillProtected;
+  } cases[] = {
+      {"copy.hfe", "", true},
+      {"copy.88d", "", true},
+      {"copy.img", "lwdisk: warning: " + dir.Path("copy.img") + ": raw images have no write-protect mark: the copy is writable\n", false},
+      {"copy.imd", "lwdisk: warning: " + dir.Path("copy.imd") + ": IMD images have no write-protect mark: the copy is writable\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const test::LwdiskResult r = Lwdisk({"convert", d88, dir.Path(c.to)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.says);
+    const test::LwdiskResult shown = Lwdisk({"protect", dir.Path(c.to)});
+    if (c.stillProtected) {
+      EXPECT_NE(shown.out.find(": write-protected"), std::string::npos) << shown.out << shown.err;
+    }
+  }
+}
+
 TEST(Protect, RefusesWhatItCannotDo) {
   test::TempDir dir;
   const std::string raw = test::WriteRawImage(dir, "disk.img", test::LanwordImage());
